@@ -1,0 +1,9 @@
+// The POSIX module entry: the loader runs these when it maps and unmaps the plug-in.
+#include "common/module_entry.h"
+
+namespace {
+
+__attribute__((constructor)) void OnModuleLoad() { kpx::ModuleLoaded(); }
+__attribute__((destructor)) void OnModuleUnload() { kpx::ModuleUnloading(); }
+
+}  // namespace

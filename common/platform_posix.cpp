@@ -1,0 +1,136 @@
+// POSIX implementation of the platform layer (Linux and other ELF systems).
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/ini_text.h"
+#include "common/platform.h"
+
+namespace kpx::platform {
+namespace {
+
+// A byte of this module; dladdr on it names the file the code was loaded from.
+const char kOwnModuleMarker = 0;
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Windows-1252 bytes 80..9F and the code points they stand for. The five bytes that the code
+// page leaves undefined stand for the C1 control of the same value.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
+};
+
+char EncodeUnit(char16_t unit) {
+  if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return static_cast<char>(unit);
+  for (std::size_t i = 0; i < kHighControls.size(); ++i) {
+    if (kHighControls[i] == unit) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
+
+// Folds a Windows-1252 byte onto its small letter: ASCII A-Z, the letter pairs 8A/9A, 8C/9C,
+// 8E/9E, 9F/FF and C0-DE/E0-FE (D7, the multiplication sign, has no pair).
+constexpr unsigned char FoldCase(unsigned char b) {
+  if (b >= 'A' && b <= 'Z') return static_cast<unsigned char>(b + 32);
+  if (b == 0x8A || b == 0x8C || b == 0x8E) return static_cast<unsigned char>(b + 0x10);
+  if (b == 0x9F) return 0xFF;
+  if (b >= 0xC0 && b <= 0xDE && b != 0xD7) return static_cast<unsigned char>(b + 32);
+  return b;
+}
+
+}  // namespace
+
+std::string ProcessExecutablePath() {
+  std::string path(PATH_MAX, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0) return std::string();
+  path.resize(static_cast<std::size_t>(n));
+  return path;
+}
+
+std::string OwnModulePath() {
+  Dl_info info{};
+  if (dladdr(&kOwnModuleMarker, &info) == 0 || info.dli_fname == nullptr) return std::string();
+  char resolved[PATH_MAX];
+  if (realpath(info.dli_fname, resolved) == nullptr) return info.dli_fname;
+  return resolved;
+}
+
+ModuleHandle LoadModuleByName(const std::string& file_name) {
+  // The loader cannot open an executable a second time; the main program is the process's
+  // own handle, and opening it counts one more reference.
+  if (!file_name.empty() && file_name == BaseName(ProcessExecutablePath())) {
+    return dlopen(nullptr, RTLD_NOW);
+  }
+  return dlopen(file_name.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+ModuleHandle LoadModuleFromPath(const std::string& path, std::string* error) {
+  // A name without a slash would be searched in the system's library folders.
+  const std::string name = path.find('/') == std::string::npos ? "./" + path : path;
+  dlerror();
+  ModuleHandle module = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr && error != nullptr) {
+    const char* message = dlerror();
+    *error = message != nullptr ? message : "cannot be loaded";
+  }
+  return module;
+}
+
+void* FindExport(ModuleHandle module, const char* name) {
+  return module == nullptr ? nullptr : dlsym(module, name);
+}
+
+void FreeModule(ModuleHandle module) {
+  if (module != nullptr) dlclose(module);
+}
+
+std::string UnicodeToAnsi(std::u16string_view text) {
+  std::string out;
+  out.resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) out[i] = EncodeUnit(text[i]);
+  return out;
+}
+
+std::u16string AnsiToUnicode(std::string_view text) {
+  std::u16string out;
+  out.resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    out[i] = (b >= 0x80 && b <= 0x9F) ? kHighControls[b - 0x80] : static_cast<char16_t>(b);
+  }
+  return out;
+}
+
+bool LocaleEqual(std::string_view a, std::string_view b, bool ignore_case) {
+  if (a.size() != b.size()) return false;
+  if (!ignore_case) return a == b;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> IniSectionKeys(const std::string& path, const std::string& section) {
+  return kpx::IniSectionKeys(kpx::ReadIniFile(path), section);
+}
+
+std::string IniValue(const std::string& path, const std::string& section, const std::string& key,
+                     const std::string& default_value) {
+  return kpx::IniValue(kpx::ReadIniFile(path), section, key, default_value);
+}
+
+}  // namespace kpx::platform

@@ -1,0 +1,48 @@
+// TTag: one start tag as its name plus an attribute list, parsed forgivingly from tag text and
+// assembled again in normalised form.
+//
+// Tag text is what the host passes for a start tag: the tag name first, then the attributes,
+// without angle brackets. Parsing never fails: bytes that fit nowhere are skipped and an
+// unclosed quote ends the parse. A tag belongs to one hook call and is never shared.
+#ifndef KPX_COMMON_TAG_H_
+#define KPX_COMMON_TAG_H_
+
+#include <string>
+#include <string_view>
+
+#include "common/string_list.h"
+
+namespace kpx {
+
+// Bytes that make up names: 1 and 2, "-", 0-9, A-Z, "_", a-z.
+constexpr bool IsNameChar(unsigned char c) {
+  return c == 1 || c == 2 || c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+         c == '_' || (c >= 'a' && c <= 'z');
+}
+
+class TTag {
+ public:
+  TTag() = default;
+  virtual ~TTag() = default;
+
+  // Assembles the tag text: empty when Name is empty, otherwise Name followed by
+  // ` name="value"` per attribute in order (each name written with the value of its first entry).
+  virtual std::string GetText() const;
+  // Replaces Name and all attributes by those parsed from `text`.
+  virtual void SetText(std::string_view text);
+
+  // The value of the first attribute whose name equals `name` ignoring letter case, or empty.
+  std::string_view GetAttribute(std::string_view name) const;
+  // Sets, replaces (keeping the stored name's letter case) or, for a blank value, removes one
+  // attribute; an empty name changes nothing.
+  void SetAttribute(std::string_view name, std::string_view value);
+
+  // Each attribute as name "=" value, values stored without quotes and trimmed.
+  TStringList Attributes;
+  // The tag name; empty in a new tag.
+  std::string Name;
+};
+
+}  // namespace kpx
+
+#endif  // KPX_COMMON_TAG_H_

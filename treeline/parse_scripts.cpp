@@ -1,0 +1,1 @@
+// The script outline: language map, tree hook, routing and the two scanners.
