@@ -41,8 +41,11 @@ function(kpx_add_plugin name)
     # A version script hides every other symbol, templates' unique symbols included, so that
     # the module really unloads.
     target_link_options(${name} PRIVATE
-      "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin.map"
-      "LINKER:--no-undefined")
+      "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin.map")
+    # Sanitizer builds leave the runtime's symbols for the executable to resolve.
+    if(NOT KPX_PLUGIN_ALLOW_UNDEFINED)
+      target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+    endif()
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS
                  ${PROJECT_SOURCE_DIR}/cmake/plugin.map)
   endif()
