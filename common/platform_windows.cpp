@@ -1,0 +1,168 @@
+// Windows implementation of the platform layer: kernel32 answers every question.
+//
+// 16-bit texts are handed to the system as its UTF-16 strings; char16_t and WCHAR have the same
+// size and representation on Windows, so the casts below only change the pointer's type.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+// winbase.h keeps a 16-bit era macro of this name; the platform layer's function takes it.
+#undef FreeModule
+
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <string>
+
+#include "common/platform.h"
+
+namespace kpx::platform {
+namespace {
+
+static_assert(sizeof(WCHAR) == sizeof(char16_t), "WCHAR is a UTF-16 code unit");
+
+// A byte of this module; the loader names the module that holds it.
+const char kOwnModuleMarker = 0;
+
+// Key list and value buffers of the profile reader, in bytes, the terminating NULs included.
+constexpr DWORD kIniKeyListBytes = 16384;
+constexpr DWORD kIniValueBytes = 2048;
+
+// The file name of a loaded module (null: the process's executable), taken whole however long
+// it is: the buffer grows until the name fits. The empty text when the system cannot tell.
+std::string ModuleFileName(HMODULE module) {
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameA(module, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return std::string();
+    // A name that fills the whole buffer may have been cut; try again with more room.
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    if (path.size() >= 32768) return std::string();
+    path.resize(path.size() * 2);
+  }
+}
+
+// The system's text for an error code, without its line break, or the code itself.
+std::string ErrorText(DWORD code) {
+  std::array<char, 1024> buffer{};
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, 0, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr);
+  while (n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n' || buffer[n - 1] == ' ')) --n;
+  std::string text = "error " + std::to_string(code);
+  if (n > 0) text += ": " + std::string(buffer.data(), n);
+  return text;
+}
+
+int Length(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
+
+HMODULE AsHmodule(ModuleHandle module) { return static_cast<HMODULE>(module); }
+
+}  // namespace
+
+std::string ProcessExecutablePath() { return ModuleFileName(nullptr); }
+
+std::string OwnModulePath() {
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          &kOwnModuleMarker, &self)) {
+    return std::string();
+  }
+  return ModuleFileName(self);
+}
+
+ModuleHandle LoadModuleByName(const std::string& file_name) {
+  // The loader finds an already-loaded module by its file name, the running executable
+  // included, and counts one more reference to it.
+  return LoadLibraryA(file_name.c_str());
+}
+
+ModuleHandle LoadModuleFromPath(const std::string& path, std::string* error) {
+  // A relative path or bare name would go through the loader's search order (the executable's
+  // folder, the system folders); the caller means this file, so it is made absolute first.
+  std::string full(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD n =
+        GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) {
+      full = path;
+      break;
+    }
+    if (n < full.size()) {
+      full.resize(n);
+      break;
+    }
+    full.resize(n);  // n is the room needed, NUL included
+  }
+  HMODULE module = LoadLibraryA(full.c_str());
+  if (module == nullptr && error != nullptr) *error = ErrorText(GetLastError());
+  return module;
+}
+
+void* FindExport(ModuleHandle module, const char* name) {
+  if (module == nullptr) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(AsHmodule(module), name));
+}
+
+void FreeModule(ModuleHandle module) {
+  if (module != nullptr) FreeLibrary(AsHmodule(module));
+}
+
+std::string UnicodeToAnsi(std::u16string_view text) {
+  if (text.empty()) return std::string();
+  const auto* wide = reinterpret_cast<const WCHAR*>(text.data());
+  const int length = Length(text.size());
+  const int n = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide, length, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::u16string AnsiToUnicode(std::string_view text) {
+  if (text.empty()) return std::u16string();
+  const int length = Length(text.size());
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+  if (n <= 0) return std::u16string();
+  std::u16string out(static_cast<std::size_t>(n), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), length, reinterpret_cast<WCHAR*>(out.data()), n);
+  return out;
+}
+
+bool LocaleEqual(std::string_view a, std::string_view b, bool ignore_case) {
+  // Two empty texts are equal; the system is asked only when there is something to compare.
+  if (a.empty() || b.empty()) return a.empty() && b.empty();
+  return CompareStringA(LOCALE_USER_DEFAULT, ignore_case ? NORM_IGNORECASE : 0, a.data(),
+                        Length(a.size()), b.data(), Length(b.size())) == CSTR_EQUAL;
+}
+
+std::vector<std::string> IniSectionKeys(const std::string& path, const std::string& section) {
+  // With no key name the reader lists the section's keys, each ended by a NUL, the list by a
+  // second NUL; a longer list is cut to what fits.
+  std::string buffer(kIniKeyListBytes, '\0');
+  const DWORD n = GetPrivateProfileStringA(section.c_str(), nullptr, "", buffer.data(),
+                                           kIniKeyListBytes, path.c_str());
+  std::vector<std::string> keys;
+  std::size_t pos = 0;
+  while (pos < n) {
+    const std::size_t end = buffer.find('\0', pos);
+    // An empty name ends the list, as it does for every reader of such a list.
+    if (end == pos || end == std::string::npos) break;
+    keys.push_back(buffer.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return keys;
+}
+
+std::string IniValue(const std::string& path, const std::string& section, const std::string& key,
+                     const std::string& default_value) {
+  std::string buffer(kIniValueBytes, '\0');
+  const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), default_value.c_str(),
+                                           buffer.data(), kIniValueBytes, path.c_str());
+  buffer.resize(n);
+  return buffer;
+}
+
+}  // namespace kpx::platform
