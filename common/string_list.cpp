@@ -1,20 +1,254 @@
 #include "common/string_list.h"
 
-// Placeholder bodies; the real list lands with its own change.
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+#include "common/text.h"
+
 namespace kpx {
-int32_t TStringList::Count() const { return static_cast<int32_t>(entries_.size()); }
-const std::string& TStringList::EntryAt(int32_t index) const { return entries_[index]; }
-int32_t TStringList::Append(std::string_view text) {
-  entries_.emplace_back(text);
-  return Count() - 1;
+namespace {
+
+constexpr std::string_view::size_type kNoPos = std::string_view::npos;
+
+// The name part of an entry, or false for an entry without "=", which no lookup finds.
+bool EntryName(std::string_view entry, std::string_view* name) {
+  const auto eq = entry.find('=');
+  if (eq == kNoPos) return false;
+  *name = entry.substr(0, eq);
+  return true;
 }
-void TStringList::ReplaceAt(int32_t index, std::string_view text) { entries_[index] = text; }
-void TStringList::RemoveAt(int32_t index) { entries_.erase(entries_.begin() + index); }
-void TStringList::RemoveAll() { entries_.clear(); }
-std::string_view TStringList::NameAt(int32_t) const { return {}; }
-int32_t TStringList::FindName(std::string_view) const { return -1; }
-std::string_view TStringList::ValueOf(std::string_view) const { return {}; }
-void TStringList::SetValueOf(std::string_view, std::string_view) {}
-std::string TStringList::ToText() const { return {}; }
-void TStringList::FromText(std::string_view) {}
+
+// Names of printable ASCII compare under the locale exactly as after folding A-Z onto a-z, so
+// such names can be found through a hash of the folded name. Any other name (control bytes,
+// bytes above 127) may equal a name of another length under the locale, and is compared one by
+// one.
+bool IsPlainName(std::string_view name) {
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b > 126) return false;
+  }
+  return true;
+}
+
+std::string FoldAscii(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+constexpr int32_t LowBit(int32_t i) { return i & -i; }
+
+}  // namespace
+
+int32_t TStringList::Count() const { return static_cast<int32_t>(slots_.size()) - dead_; }
+
+const std::string& TStringList::EntryAt(int32_t index) const { return slots_[SlotOf(index)].text; }
+
+int32_t TStringList::Append(std::string_view text) {
+  const int32_t index = Count();
+  AppendSlot(std::string(text));
+  return index;
+}
+
+void TStringList::ReplaceAt(int32_t index, std::string_view text) {
+  ReplaceSlot(SlotOf(index), std::string(text));
+}
+
+void TStringList::RemoveAt(int32_t index) { RemoveSlot(SlotOf(index)); }
+
+void TStringList::RemoveAll() {
+  slots_.clear();
+  live_tree_.assign(1, 0);
+  dead_ = 0;
+  plain_names_.clear();
+  other_names_.clear();
+}
+
+std::string_view TStringList::NameAt(int32_t index) const {
+  std::string_view name;
+  return EntryName(EntryAt(index), &name) ? name : std::string_view();
+}
+
+int32_t TStringList::FindName(std::string_view name) const {
+  const int32_t slot = FindSlot(name);
+  return slot < 0 ? -1 : IndexOf(slot);
+}
+
+std::string_view TStringList::ValueOf(std::string_view name) const {
+  const int32_t slot = FindSlot(name);
+  if (slot < 0) return {};
+  const std::string_view entry = slots_[slot].text;
+  return entry.substr(entry.find('=') + 1);
+}
+
+void TStringList::SetValueOf(std::string_view name, std::string_view value) {
+  const int32_t slot = FindSlot(name);
+  if (value.empty()) {
+    if (slot >= 0) RemoveSlot(slot);
+    return;
+  }
+  std::string entry;
+  entry.reserve(name.size() + 1 + value.size());
+  entry.append(name).append(1, '=').append(value);
+  if (slot >= 0) {
+    ReplaceSlot(slot, std::move(entry));
+  } else {
+    AppendSlot(std::move(entry));
+  }
+}
+
+std::string TStringList::ToText() const {
+  std::string text;
+  for (const Slot& slot : slots_) {
+    if (!slot.live) continue;
+    text.append(slot.text).append("\r\n");
+  }
+  return text;
+}
+
+void TStringList::FromText(std::string_view text) {
+  RemoveAll();
+  // Reading ends at the first NUL, as it would in a NUL-terminated text.
+  text = text.substr(0, text.find('\0'));
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+    AppendSlot(std::string(text.substr(pos, end - pos)));
+    pos = end;
+    // One line end: CR, LF or CR LF. After LF a CR starts the next line end, so LF CR gives an
+    // empty line between the two.
+    if (pos < text.size() && text[pos] == '\r') ++pos;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
+  }
+}
+
+int32_t TStringList::SlotOf(int32_t index) const {
+  assert(index >= 0 && index < Count());
+  return dead_ == 0 ? index : NthLiveSlot(index);
+}
+
+int32_t TStringList::IndexOf(int32_t slot) const { return dead_ == 0 ? slot : LiveBefore(slot); }
+
+int32_t TStringList::FindSlot(std::string_view name) const {
+  const auto matches = [&](int32_t slot) {
+    std::string_view entry_name;
+    return EntryName(slots_[slot].text, &entry_name) && LocaleSameText(entry_name, name);
+  };
+  if (!IsPlainName(name)) {
+    // Such a name may equal a name of any kind: visit every live entry in order.
+    for (int32_t slot = 0; slot < static_cast<int32_t>(slots_.size()); ++slot) {
+      if (slots_[slot].live && matches(slot)) return slot;
+    }
+    return -1;
+  }
+  int32_t found = -1;
+  if (const auto bucket = plain_names_.find(FoldAscii(name)); bucket != plain_names_.end()) {
+    for (const int32_t slot : bucket->second) {
+      if (matches(slot)) {
+        found = slot;
+        break;
+      }
+    }
+  }
+  // An irregular name before the plain match may still equal the name under the locale.
+  for (const int32_t slot : other_names_) {
+    if (found >= 0 && slot > found) break;
+    if (matches(slot)) return slot;
+  }
+  return found;
+}
+
+void TStringList::AppendSlot(std::string text) {
+  const auto slot = static_cast<int32_t>(slots_.size());
+  slots_.push_back(Slot{std::move(text), true});
+  // The new tree node covers the slots (node - LowBit(node), node]; all but itself exist.
+  const int32_t node = slot + 1;
+  live_tree_.push_back(1 + LiveBefore(node - 1) - LiveBefore(node - LowBit(node)));
+  IndexSlot(slot);
+}
+
+void TStringList::ReplaceSlot(int32_t slot, std::string text) {
+  UnindexSlot(slot);
+  slots_[slot].text = std::move(text);
+  IndexSlot(slot);
+}
+
+void TStringList::RemoveSlot(int32_t slot) {
+  UnindexSlot(slot);
+  slots_[slot].live = false;
+  slots_[slot].text = std::string();
+  AddLive(slot, -1);
+  ++dead_;
+  CompactIfSparse();
+}
+
+void TStringList::IndexSlot(int32_t slot) {
+  std::string_view name;
+  if (!EntryName(slots_[slot].text, &name)) return;
+  if (IsPlainName(name)) {
+    plain_names_[FoldAscii(name)].insert(slot);
+  } else {
+    other_names_.insert(slot);
+  }
+}
+
+void TStringList::UnindexSlot(int32_t slot) {
+  std::string_view name;
+  if (!EntryName(slots_[slot].text, &name)) return;
+  if (!IsPlainName(name)) {
+    other_names_.erase(slot);
+    return;
+  }
+  const auto bucket = plain_names_.find(FoldAscii(name));
+  bucket->second.erase(slot);
+  if (bucket->second.empty()) plain_names_.erase(bucket);
+}
+
+void TStringList::CompactIfSparse() {
+  // Dead slots are dropped once they outnumber the live ones, so that the cost of compacting
+  // is spread over at least as many removals.
+  if (dead_ < 16 || dead_ < Count()) return;
+  const auto live = static_cast<std::size_t>(Count());
+  std::vector<Slot> old = std::move(slots_);
+  RemoveAll();
+  slots_.reserve(live);
+  live_tree_.reserve(live + 1);
+  for (Slot& slot : old) {
+    if (slot.live) AppendSlot(std::move(slot.text));
+  }
+}
+
+void TStringList::AddLive(int32_t slot, int32_t delta) {
+  for (int32_t node = slot + 1; node < static_cast<int32_t>(live_tree_.size());
+       node += LowBit(node)) {
+    live_tree_[node] += delta;
+  }
+}
+
+int32_t TStringList::LiveBefore(int32_t slot) const {
+  int32_t count = 0;
+  for (int32_t node = slot; node > 0; node -= LowBit(node)) count += live_tree_[node];
+  return count;
+}
+
+int32_t TStringList::NthLiveSlot(int32_t index) const {
+  // Descend the tree for the last node whose prefix holds no more than `index` live slots; the
+  // slot right after it is the wanted one.
+  const auto nodes = static_cast<int32_t>(live_tree_.size()) - 1;
+  int32_t step = 1;
+  while (step * 2 <= nodes) step *= 2;
+  int32_t node = 0;
+  int32_t remaining = index;
+  for (; step > 0; step /= 2) {
+    if (node + step <= nodes && live_tree_[node + step] <= remaining) {
+      node += step;
+      remaining -= live_tree_[node];
+    }
+  }
+  return node;
+}
+
 }  // namespace kpx

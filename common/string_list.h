@@ -7,13 +7,18 @@
 // without "=" has an empty name and is never found by name.
 //
 // A list belongs to one thread at a time. Operations that take an index REQUIRE
-// 0 <= index < Count().
+// 0 <= index < Count(). Texts and views handed out stay valid until the list next changes.
+//
+// Lookups by name go through a side index, so FindName, ValueOf and SetValueOf stay cheap on
+// lists of any length, and a removal does not shift the stored entries.
 #ifndef KPX_COMMON_STRING_LIST_H_
 #define KPX_COMMON_STRING_LIST_H_
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kpx {
@@ -49,7 +54,36 @@ class TStringList {
   void FromText(std::string_view text);
 
  private:
-  std::vector<std::string> entries_;
+  // Entries live in slots in list order. A removed entry leaves a dead slot behind until the
+  // next compaction, so that removing never renumbers the slots that the name index holds; the
+  // index of an entry is the number of live slots before its own.
+  struct Slot {
+    std::string text;
+    bool live;
+  };
+
+  int32_t SlotOf(int32_t index) const;
+  int32_t IndexOf(int32_t slot) const;
+  int32_t FindSlot(std::string_view name) const;
+  void AppendSlot(std::string text);
+  void ReplaceSlot(int32_t slot, std::string text);
+  void RemoveSlot(int32_t slot);
+  void IndexSlot(int32_t slot);
+  void UnindexSlot(int32_t slot);
+  void CompactIfSparse();
+
+  // Counts of live slots as a binary indexed tree (1-based), for index <-> slot in log time.
+  void AddLive(int32_t slot, int32_t delta);
+  int32_t LiveBefore(int32_t slot) const;
+  int32_t NthLiveSlot(int32_t index) const;
+
+  std::vector<Slot> slots_;
+  std::vector<int32_t> live_tree_ = {0};
+  int32_t dead_ = 0;
+  // Live slots whose name is printable ASCII, by the name with A-Z folded onto a-z.
+  std::unordered_map<std::string, std::set<int32_t>> plain_names_;
+  // Live slots with any other name; a lookup checks these one by one.
+  std::set<int32_t> other_names_;
 };
 
 }  // namespace kpx
