@@ -27,6 +27,8 @@ class TTag {
 
   // Assembles the tag text: empty when Name is empty, otherwise Name followed by
   // ` name="value"` per attribute in order (each name written with the value of its first entry).
+  // A value that holds a double quote goes between apostrophes instead, or, when it holds an
+  // apostrophe too, between double quotes with each double quote written as &quot;.
   virtual std::string GetText() const;
   // Replaces Name and all attributes by those parsed from `text`.
   virtual void SetText(std::string_view text);
