@@ -1,1 +1,95 @@
-// The script outline: language map, tree hook, routing and the two scanners.
+#include "treeline/parse_scripts.h"
+
+#include <string>
+#include <string_view>
+
+#include "common/platform.h"
+#include "common/tag.h"
+#include "common/text.h"
+#include "treeline/brace_scanner.h"
+#include "treeline/vb_scanner.h"
+
+namespace kpx {
+
+constinit std::unique_ptr<TStringList> LanguageMap;
+
+namespace {
+
+// The language whose scanner reads a block named `language`: the map's translation, or the
+// name itself when the map has none. The map is followed one step only.
+std::string_view MappedLanguage(std::string_view language) {
+  const std::string_view mapped =
+      LanguageMap != nullptr ? LanguageMap->ValueOf(language) : std::string_view();
+  return mapped.empty() ? language : mapped;
+}
+
+// Hands the content to the scanner of the language `mapped`. The label is the name as the
+// document writes it, after `prefix` for JavaScript and VBScript and alone for PHP; other
+// languages have no scanner.
+void ScanAs(std::string_view mapped, std::string_view prefix, std::string_view written,
+            const char16_t* content, TTreeItemCallback callback, void* user_data) {
+  std::string label(prefix);
+  label.append(written);
+  if (LocaleSameText(mapped, "JavaScript")) {
+    ScanBraceFunctions(label.c_str(), content, callback, user_data);
+  } else if (LocaleSameText(mapped, "VBScript")) {
+    ScanVbProcedures(label.c_str(), content, callback, user_data);
+  } else if (LocaleSameText(mapped, "PHP")) {
+    ScanPhpFunctions(label.c_str() + prefix.size(), content, callback, user_data);
+  }
+}
+
+}  // namespace
+
+std::string IniPathFor(std::string_view module_path) {
+  const std::size_t file_name = module_path.find_last_of("\\:/");
+  const std::size_t dot = module_path.find_last_of('.');
+  const bool has_extension =
+      dot != std::string_view::npos && (file_name == std::string_view::npos || dot > file_name);
+  std::string path(has_extension ? module_path.substr(0, dot) : module_path);
+  path.append(".ini");
+  return path;
+}
+
+void FillLanguageMap(TStringList& map, const std::vector<std::string>& keys,
+                     const std::function<std::string(const std::string& key)>& value_of) {
+  for (const std::string& key : keys) map.Append(key);
+  for (int32_t i = 0; i < map.Count(); ++i) {
+    const std::string key = map.EntryAt(i);
+    map.ReplaceAt(i, key + "=" + value_of(key));
+  }
+}
+
+void LoadLanguageMap() {
+  const std::string path = IniPathFor(platform::OwnModulePath());
+  LanguageMap = std::make_unique<TStringList>();
+  FillLanguageMap(*LanguageMap, platform::IniSectionKeys(path, kScriptNamesSection),
+                  [&path](const std::string& key) {
+                    return platform::IniValue(path, kScriptNamesSection, key, key);
+                  });
+}
+
+void UnloadLanguageMap() { LanguageMap.reset(); }
+
+void KPX_CALL ScriptTreeHook(const char* tag_text, const char16_t* content,
+                             TTreeItemCallback callback, void* user_data) {
+  TTag tag;
+  tag.SetText(tag_text == nullptr ? "" : tag_text);
+  if (tag.Name == "_PHP") {
+    ScanPhpFunctions("PHP", content, callback, user_data);
+  } else if (tag.Name == "_ASP") {
+    RouteScript(tag.GetAttribute("language"), content, callback, user_data);
+  } else {
+    const std::string_view written = tag.GetAttribute("language");
+    const std::string_view prefix =
+        LocaleSameText(tag.GetAttribute("runat"), "server") ? "ASP-" : "";
+    ScanAs(MappedLanguage(written), prefix, written, content, callback, user_data);
+  }
+}
+
+void RouteScript(std::string_view language, const char16_t* content, TTreeItemCallback callback,
+                 void* user_data) {
+  ScanAs(MappedLanguage(language), "ASP-", language, content, callback, user_data);
+}
+
+}  // namespace kpx

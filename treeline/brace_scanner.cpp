@@ -1,0 +1,227 @@
+#include "treeline/brace_scanner.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/text.h"
+
+namespace kpx {
+namespace {
+
+// The lexical state of the main pass.
+enum class ScanState { Outside, InDoubleQuote, InSingleQuote, InBlockComment, InLineComment };
+
+constexpr std::u16string_view kKeyword = u"function ";
+
+constexpr bool IsAsciiLetter(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+// A name begins with an ASCII letter, "_" or "$" and goes on over those and the digits.
+constexpr bool IsNameStart(char16_t c) { return IsAsciiLetter(c) || c == u'_' || c == u'$'; }
+constexpr bool IsNamePart(char16_t c) { return IsNameStart(c) || IsDigit(c); }
+
+// Characters that mean nothing in any state; the main pass steps over runs of them at once.
+constexpr bool IsInert(char16_t c) {
+  switch (c) {
+    case 0:
+    case u'\n':
+    case u'\r':
+    case u'"':
+    case u'\'':
+    case u'*':
+    case u'/':
+    case u'\\':
+    case u'f':
+    case u'{':
+    case u'}':
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The character after position p: the terminating NUL when p holds the last character.
+// REQUIRES: text[p] is not the terminating NUL.
+constexpr char16_t Next(const char16_t* text, std::size_t p) { return text[p + 1]; }
+
+// Where the keyword test at an "f" leaves the main pass.
+enum class KeywordOutcome {
+  kNoKeyword,     // the "f" is an ordinary character
+  kNoDefinition,  // the keyword stands there, but no name and parenthesis follow it
+  kDefinition,    // a definition with its body brace
+  kTextEnds,      // the text ended inside the test: the scan is over
+};
+
+// The parts of a definition that the keyword test found.
+struct Definition {
+  std::size_t name = 0;   // first character of the name
+  std::size_t paren = 0;  // the opening parenthesis
+  std::size_t brace = 0;  // the first opening brace after it
+};
+
+std::size_t SkipBlanks(const char16_t* text, std::size_t p) {
+  while (IsBlank(text[p])) ++p;
+  return p;
+}
+
+// The keyword test at position p, which holds a lower-case "f" outside strings and comments at
+// top level.
+KeywordOutcome TestKeyword(const char16_t* text, std::size_t p, Definition& found) {
+  // The keyword, exactly and with one space; the NUL of a short text differs from it too.
+  for (std::size_t k = 0; k < kKeyword.size(); ++k) {
+    if (text[p + k] != kKeyword[k]) return KeywordOutcome::kNoKeyword;
+  }
+  // Any blanks, then the name.
+  const std::size_t name = SkipBlanks(text, p + kKeyword.size());
+  if (text[name] == 0) return KeywordOutcome::kTextEnds;
+  if (!IsNameStart(text[name])) return KeywordOutcome::kNoDefinition;
+  std::size_t end = name + 1;
+  while (IsNamePart(text[end])) ++end;
+  if (text[end] == 0) return KeywordOutcome::kTextEnds;
+  // Any blanks, then the parenthesis.
+  const std::size_t paren = SkipBlanks(text, end);
+  if (text[paren] == 0) return KeywordOutcome::kTextEnds;
+  if (text[paren] != u'(') return KeywordOutcome::kNoDefinition;
+  // The body is the first opening brace after the parenthesis, whatever stands between.
+  std::size_t brace = paren + 1;
+  while (text[brace] != u'{') {
+    if (text[brace] == 0) return KeywordOutcome::kTextEnds;
+    ++brace;
+  }
+  found = Definition{name, paren, brace};
+  return KeywordOutcome::kDefinition;
+}
+
+// Hands one definition to the callback; answers what the callback answered.
+bool Report(const char* language, const char16_t* text, std::size_t start, const Definition& def,
+            TTreeItemCallback callback, void* user_data) {
+  std::u16string label;
+  label.reserve(kKeyword.size() + (def.paren - def.name) + 2);
+  label.append(kKeyword);
+  label.append(text + def.name, def.paren - def.name);  // the name and the blanks after it
+  label.append(u"()");
+  const TTreeItem item{label.c_str(), static_cast<int32_t>(start), static_cast<int32_t>(def.paren),
+                       language};
+  return callback(&item, user_data) != 0;
+}
+
+}  // namespace
+
+void ScanBraceFunctions(const char* language, const char16_t* content, TTreeItemCallback callback,
+                        void* user_data) {
+  if (language == nullptr) language = "";
+  if (content == nullptr) return;
+  const char16_t* const text = content;
+
+  ScanState state = ScanState::Outside;
+  int32_t BraceDepth = 0;
+  bool InFunctionBody = false;  // exactly while BraceDepth is above 0
+
+  std::size_t p = 0;
+  for (;;) {
+    while (IsInert(text[p])) ++p;
+    switch (text[p]) {
+      case 0:  // the end of the text
+        return;
+
+      case u'\r':  // a line comment runs to the next line end, CR or LF
+      case u'\n':
+        if (state == ScanState::InLineComment) state = ScanState::Outside;
+        break;
+
+      case u'"':  // double-quoted strings
+        if (state == ScanState::Outside) {
+          state = ScanState::InDoubleQuote;
+        } else if (state == ScanState::InDoubleQuote) {
+          state = ScanState::Outside;
+        }
+        break;
+
+      case u'\'':  // single-quoted strings
+        if (state == ScanState::Outside) {
+          state = ScanState::InSingleQuote;
+        } else if (state == ScanState::InSingleQuote) {
+          state = ScanState::Outside;
+        }
+        break;
+
+      case u'\\':  // inside a string a backslash steps over the next character, unless the text
+                   // ends there
+        if ((state == ScanState::InDoubleQuote || state == ScanState::InSingleQuote) &&
+            Next(text, p) != 0) {
+          p += 2;
+          continue;
+        }
+        break;
+
+      case u'/':  // comment openers, outside strings and comments only
+        if (state == ScanState::Outside && Next(text, p) == u'*') {
+          state = ScanState::InBlockComment;
+          p += 2;
+          continue;
+        }
+        if (state == ScanState::Outside && Next(text, p) == u'/') {
+          state = ScanState::InLineComment;
+          p += 2;
+          continue;
+        }
+        break;
+
+      case u'*':  // the end of a block comment
+        if (state == ScanState::InBlockComment && Next(text, p) == u'/') {
+          state = ScanState::Outside;
+          p += 2;
+          continue;
+        }
+        break;
+
+      case u'f':  // a definition can begin only at top level
+        if (state == ScanState::Outside && BraceDepth == 0) {
+          Definition def;
+          switch (TestKeyword(text, p, def)) {
+            case KeywordOutcome::kNoKeyword:
+              break;
+            case KeywordOutcome::kNoDefinition:
+              // Go on right after the keyword, so a string or comment there is seen.
+              p += kKeyword.size();
+              continue;
+            case KeywordOutcome::kTextEnds:
+              return;
+            case KeywordOutcome::kDefinition:
+              if (!Report(language, text, p, def, callback, user_data)) return;
+              // Nothing between the keyword and the body brace has been read as code.
+              BraceDepth = 1;
+              InFunctionBody = true;
+              p = def.brace + 1;
+              continue;
+          }
+        }
+        break;
+
+      case u'{':  // braces count only inside a reported body
+        if (state == ScanState::Outside && InFunctionBody) ++BraceDepth;
+        break;
+
+      case u'}':
+        if (state == ScanState::Outside && InFunctionBody) {
+          --BraceDepth;
+          if (BraceDepth == 0) InFunctionBody = false;
+        }
+        break;
+
+      default:
+        break;
+    }
+    ++p;
+  }
+}
+
+void ScanPhpFunctions(const char* language, const char16_t* content, TTreeItemCallback callback,
+                      void* user_data) {
+  ScanBraceFunctions(language, content, callback, user_data);
+}
+
+}  // namespace kpx
