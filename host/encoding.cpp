@@ -1,0 +1,286 @@
+#include "host/encoding.h"
+
+#include <array>
+#include <cstdint>
+
+namespace kpx::host {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// The characters of the Windows-1252 bytes 80..9F; the rest of the code page is Latin-1.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr char16_t FromWindows1252(unsigned char byte) {
+  return byte >= 0x80 && byte <= 0x9F ? kHighControls[byte - 0x80] : char16_t{byte};
+}
+
+std::optional<unsigned char> ToWindows1252(char16_t unit) {
+  if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return static_cast<unsigned char>(unit);
+  for (std::size_t i = 0; i < kHighControls.size(); ++i) {
+    if (kHighControls[i] == unit) return static_cast<unsigned char>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
+constexpr bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The range that the second byte of a UTF-8 sequence must lie in, given its lead byte; the
+// narrower ranges after E0, ED, F0 and F4 exclude overlong forms, surrogates and values above
+// U+10FFFF. Later continuation bytes are always 80..BF.
+struct LeadByte {
+  int length;  // 0: not a lead byte
+  unsigned char second_low, second_high;
+};
+
+constexpr LeadByte ClassifyLead(unsigned char byte) {
+  if (byte < 0x80) return {1, 0, 0};
+  if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
+  if (byte == 0xE0) return {3, 0xA0, 0xBF};
+  if (byte == 0xED) return {3, 0x80, 0x9F};
+  if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
+  if (byte == 0xF0) return {4, 0x90, 0xBF};
+  if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
+  if (byte == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+// Appends one code point as UTF-16, recording `offset` for each unit it yields.
+void AppendCodePoint(uint32_t code_point, std::size_t offset, DecodedText* out) {
+  if (code_point < 0x10000) {
+    out->text.push_back(static_cast<char16_t>(code_point));
+    out->byte_offsets.push_back(offset);
+    return;
+  }
+  code_point -= 0x10000;
+  out->text.push_back(static_cast<char16_t>(0xD800 + (code_point >> 10)));
+  out->text.push_back(static_cast<char16_t>(0xDC00 + (code_point & 0x3FF)));
+  out->byte_offsets.push_back(offset);
+  out->byte_offsets.push_back(offset);
+}
+
+// Decodes UTF-8 from `begin` on into `out`; answers whether every sequence was well-formed.
+bool DecodeUtf8(std::string_view bytes, std::size_t begin, DecodedText* out) {
+  bool valid = true;
+  std::size_t i = begin;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const LeadByte kind = ClassifyLead(lead);
+    if (kind.length == 1) {
+      AppendCodePoint(lead, i, out);
+      ++i;
+      continue;
+    }
+    if (kind.length == 0) {
+      AppendCodePoint(kReplacement, i, out);
+      valid = false;
+      ++i;
+      continue;
+    }
+    uint32_t code_point = lead & (0xFF >> (kind.length + 1));
+    std::size_t j = i + 1;
+    int taken = 1;
+    for (; taken < kind.length && j < bytes.size(); ++taken, ++j) {
+      const auto next = static_cast<unsigned char>(bytes[j]);
+      const unsigned char low = taken == 1 ? kind.second_low : 0x80;
+      const unsigned char high = taken == 1 ? kind.second_high : 0xBF;
+      if (next < low || next > high) break;
+      code_point = (code_point << 6) | (next & 0x3F);
+    }
+    if (taken == kind.length) {
+      AppendCodePoint(code_point, i, out);
+    } else {
+      // A truncated or broken sequence: its well-formed prefix is one replacement character,
+      // and decoding resumes at the byte that broke it.
+      AppendCodePoint(kReplacement, i, out);
+      valid = false;
+    }
+    i = j;
+  }
+  return valid;
+}
+
+void DecodeUtf16(std::string_view bytes, bool big_endian, DecodedText* out) {
+  std::size_t i = 2;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    out->text.push_back(
+        static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first));
+    out->byte_offsets.push_back(i);
+  }
+  if (i < bytes.size()) {
+    // A last byte without its partner.
+    out->text.push_back(kReplacement);
+    out->byte_offsets.push_back(i);
+  }
+}
+
+void DecodeWindows1252(std::string_view bytes, DecodedText* out) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out->text.push_back(FromWindows1252(static_cast<unsigned char>(bytes[i])));
+    out->byte_offsets.push_back(i);
+  }
+}
+
+bool StartsWith(std::string_view bytes, std::string_view prefix) {
+  return bytes.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::string_view EncodingName(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::kUtf8Bom:
+      return "UTF-8 (byte-order mark)";
+    case Encoding::kUtf16Le:
+      return "UTF-16LE (byte-order mark)";
+    case Encoding::kUtf16Be:
+      return "UTF-16BE (byte-order mark)";
+    case Encoding::kUtf8:
+      return "UTF-8";
+    case Encoding::kWindows1252:
+      return "Windows-1252";
+  }
+  return "unknown";
+}
+
+std::size_t ByteOrderMarkSize(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::kUtf8Bom:
+      return 3;
+    case Encoding::kUtf16Le:
+    case Encoding::kUtf16Be:
+      return 2;
+    case Encoding::kUtf8:
+    case Encoding::kWindows1252:
+      return 0;
+  }
+  return 0;
+}
+
+DecodedText Decode(std::string_view bytes) {
+  DecodedText out;
+  out.text.reserve(bytes.size());
+  out.byte_offsets.reserve(bytes.size() + 1);
+  if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+    out.encoding = Encoding::kUtf8Bom;
+    DecodeUtf8(bytes, 3, &out);
+  } else if (StartsWith(bytes, "\xFF\xFE")) {
+    out.encoding = Encoding::kUtf16Le;
+    DecodeUtf16(bytes, false, &out);
+  } else if (StartsWith(bytes, "\xFE\xFF")) {
+    out.encoding = Encoding::kUtf16Be;
+    DecodeUtf16(bytes, true, &out);
+  } else if (DecodeUtf8(bytes, 0, &out)) {
+    out.encoding = Encoding::kUtf8;
+  } else {
+    out.encoding = Encoding::kWindows1252;
+    out.text.clear();
+    out.byte_offsets.clear();
+    DecodeWindows1252(bytes, &out);
+  }
+  out.byte_offsets.push_back(bytes.size());
+  return out;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  DecodedText scratch;
+  return DecodeUtf8(bytes, 0, &scratch);
+}
+
+std::u16string Utf8ToUtf16(std::string_view bytes) {
+  DecodedText out;
+  DecodeUtf8(bytes, 0, &out);
+  return std::move(out.text);
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    uint32_t code_point = text[i];
+    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      code_point = 0x10000 + ((code_point - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+      code_point = kReplacement;
+    }
+    if (code_point < 0x80) {
+      out.push_back(static_cast<char>(code_point));
+    } else if (code_point < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+      out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else if (code_point < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::u16string ArgumentToUtf16(std::string_view bytes) {
+  DecodedText out;
+  if (DecodeUtf8(bytes, 0, &out)) return std::move(out.text);
+  return Windows1252ToUtf16(bytes);
+}
+
+std::u16string Windows1252ToUtf16(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (const char byte : bytes) out.push_back(FromWindows1252(static_cast<unsigned char>(byte)));
+  return out;
+}
+
+std::optional<std::string> Utf16ToWindows1252(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char16_t unit : text) {
+    const std::optional<unsigned char> byte = ToWindows1252(unit);
+    if (!byte) return std::nullopt;
+    out.push_back(static_cast<char>(*byte));
+  }
+  return out;
+}
+
+std::optional<std::string> Encode(std::u16string_view text, Encoding encoding) {
+  switch (encoding) {
+    case Encoding::kUtf8Bom:
+    case Encoding::kUtf8:
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+          ++i;
+        } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+          return std::nullopt;
+        }
+      }
+      return Utf16ToUtf8(text);
+    case Encoding::kUtf16Le:
+    case Encoding::kUtf16Be: {
+      std::string out;
+      out.reserve(text.size() * 2);
+      for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        out.push_back(encoding == Encoding::kUtf16Be ? high : low);
+        out.push_back(encoding == Encoding::kUtf16Be ? low : high);
+      }
+      return out;
+    }
+    case Encoding::kWindows1252:
+      return Utf16ToWindows1252(text);
+  }
+  return std::nullopt;
+}
+
+}  // namespace kpx::host

@@ -1,0 +1,73 @@
+// Text encodings of the pages that kpxhost reads and writes.
+//
+// A page on disk is bytes; the hooks see 16-bit text (UTF-16 code units) and 8-bit text in the
+// Windows-1252 code page. These functions convert between the three forms. They are pure, keep
+// no state and never fail on any input: a byte sequence that is not valid in the encoding being
+// decoded becomes U+FFFD, so every input gives one deterministic result.
+#ifndef KPX_HOST_ENCODING_H_
+#define KPX_HOST_ENCODING_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kpx::host {
+
+// The encoding in which a page was read (and is written back).
+enum class Encoding {
+  kUtf8Bom,      // UTF-8 announced by the byte-order mark EF BB BF
+  kUtf16Le,      // UTF-16, little-endian, announced by FF FE
+  kUtf16Be,      // UTF-16, big-endian, announced by FE FF
+  kUtf8,         // no byte-order mark, and the bytes are valid UTF-8
+  kWindows1252,  // no byte-order mark, and the bytes are not valid UTF-8
+};
+
+// A short name for messages: "UTF-8 (byte-order mark)", "UTF-16LE", ..., "Windows-1252".
+std::string_view EncodingName(Encoding encoding);
+
+// Length of the byte-order mark that starts a page read in `encoding` (0, 2 or 3).
+std::size_t ByteOrderMarkSize(Encoding encoding);
+
+// Decoded bytes: the text, the encoding, and for every code unit of the text (and one past the
+// end) the offset in the input of the bytes it came from.
+struct DecodedText {
+  Encoding encoding = Encoding::kUtf8;
+  std::u16string text;
+  std::vector<std::size_t> byte_offsets;  // text.size() + 1 entries
+};
+
+// Detects the encoding (byte-order mark first, then UTF-8 validity, then Windows-1252) and
+// decodes. Linear in the input.
+DecodedText Decode(std::string_view bytes);
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF, no truncated sequence).
+bool IsValidUtf8(std::string_view bytes);
+
+// UTF-8 to UTF-16; each maximal ill-formed subsequence becomes one U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view bytes);
+
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// A command-line text: UTF-8 when it is valid UTF-8, otherwise Windows-1252 (the form in which
+// a Windows C runtime hands over its arguments).
+std::u16string ArgumentToUtf16(std::string_view bytes);
+
+// Windows-1252 to UTF-16, one code unit per byte. The five bytes that the code page leaves
+// undefined (81 8D 8F 90 9D) map to the C1 controls of the same value, as Windows maps them.
+std::u16string Windows1252ToUtf16(std::string_view bytes);
+
+// UTF-16 to Windows-1252, or nullopt when some character has no byte in the code page.
+std::optional<std::string> Utf16ToWindows1252(std::u16string_view text);
+
+// Encodes text for writing into a page read in `encoding` (without a byte-order mark), or
+// nullopt when the encoding cannot hold the text (Windows-1252 lacks the character, or a lone
+// surrogate cannot be written as UTF-8).
+std::optional<std::string> Encode(std::u16string_view text, Encoding encoding);
+
+}  // namespace kpx::host
+
+#endif  // KPX_HOST_ENCODING_H_
