@@ -51,6 +51,7 @@ class FuzzInput {
   std::string_view Text();
   // Everything not yet taken.
   std::string_view Rest();
+  bool empty() const { return rest_.empty(); }
 
  private:
   std::string_view rest_;
