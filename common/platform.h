@@ -39,6 +39,14 @@ void* FindExport(ModuleHandle module, const char* name);
 // Gives back one reference to a module; the last one unloads it.
 void FreeModule(ModuleHandle module);
 
+// True while the module loaded from `path` (the same text as given to LoadModuleFromPath) is
+// still mapped in the process. Takes no lasting reference.
+bool IsModuleLoaded(const std::string& path);
+
+// Puts standard input and output into binary mode, so that bytes pass unchanged and lines end
+// in "\n" alone. For command-line programs, called once at the start of main.
+void UseBinaryStandardStreams();
+
 // Code-page conversion between 16-bit text and the 8-bit ANSI code page (Windows-1252).
 // UTF-16 to 8-bit gives one byte per code unit; a unit the code page cannot hold becomes "?"
 // (a surrogate pair gives two). The POSIX side maps exactly the Windows-1252 table; Windows

@@ -96,6 +96,17 @@ void FreeModule(ModuleHandle module) {
   if (module != nullptr) dlclose(module);
 }
 
+bool IsModuleLoaded(const std::string& path) {
+  const std::string name = path.find('/') == std::string::npos ? "./" + path : path;
+  ModuleHandle module = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (module == nullptr) return false;
+  dlclose(module);
+  return true;
+}
+
+// POSIX streams make no difference between text and binary.
+void UseBinaryStandardStreams() {}
+
 std::string UnicodeToAnsi(std::u16string_view text) {
   std::string out;
   out.resize(text.size());

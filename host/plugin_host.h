@@ -174,7 +174,8 @@ struct AssembleResult {
 };
 
 // Calls an attribute (validate) hook with `tag_text` in the tag text buffer. The reply pointer
-// starts null. REQUIRES: tag_text and its NUL fit the buffer (HostBuffer::Fill).
+// starts null. A tag text that does not fit the buffer with its NUL is an error, and the hook is
+// not called.
 ValidateResult CallValidateHook(TAttributeHook hook, const char* attribute, const char* value,
                                 std::string_view tag_text);
 // Calls a parse hook with an empty field text buffer; the third argument is null.

@@ -1,0 +1,76 @@
+// kpxhost: the reference host of the .kpx plug-in modules. It loads them exactly as the editor
+// does, exporting the six registration entry points from this executable, and offers the
+// commands of commands.h and page_commands.h.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "common/platform.h"
+#include "host/commands.h"
+#include "host/page_commands.h"
+
+namespace {
+
+constexpr char kExitStatuses[] =
+    "Exit status: 0 success, 2 a plug-in could not be loaded, 64 a command line that does not "
+    "parse.";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Answers end in "\n" on every platform, and input bytes arrive unchanged.
+  kpx::platform::UseBinaryStandardStreams();
+
+  CLI::App app{
+      "kpxhost: loads .kpx plug-in modules as the HTML editor does, lists their registrations "
+      "and calls their hooks."};
+  app.footer(kExitStatuses);
+  app.require_subcommand(1);
+  app.set_help_all_flag("--help-all", "Print the help of every command");
+
+  kpx::host::PluginsOptions plugins_options;
+  CLI::App* plugins = app.add_subcommand(
+      "plugins",
+      "Load plug-ins and list what each registered. PATH is a plug-in file or a folder whose "
+      "*.kpx files are loaded; by default the folder of --plugins, or the one that holds "
+      "kpxhost. A plug-in that cannot be loaded gets one line on standard error and exit "
+      "status 2; the others still load.");
+  plugins->add_option("PATH", plugins_options.paths, "Plug-in files or folders");
+  plugins->add_option("--plugins", plugins_options.folder,
+                      "Folder to load when no PATH is given (default: beside kpxhost)");
+  plugins->add_flag("--json", plugins_options.json,
+                    "Write the listing as one JSON object: {\"plugins\":[...],\"errors\":[...]}");
+  plugins->footer(kExitStatuses);
+
+  kpx::host::CallOptions call_options;
+  CLI::App* call = app.add_subcommand(
+      "call",
+      "Load one plug-in and run the JSON-lines test bench: one request per line on standard "
+      "input, one JSON answer per line on standard output. Ops: registrations, tree, check, "
+      "validate, parse, assemble. End of input unloads the plug-in.");
+  call->add_option("PLUGIN", call_options.plugin,
+                   "Plug-in file, or a bare file name looked up in the plug-in folder")
+      ->required();
+  call->add_option("--plugins", call_options.folder,
+                   "Folder in which a bare PLUGIN name is looked up (default: beside kpxhost)");
+  call->footer(kExitStatuses);
+
+  kpx::host::AddPageCommands(app);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::RuntimeError& e) {
+    // A page command ends with its own exit status by throwing CLI::RuntimeError(status).
+    return e.get_exit_code();
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return status == 0 ? kpx::host::kExitOk : kpx::host::kExitUsage;
+  }
+  if (plugins->parsed()) {
+    return kpx::host::RunPluginsCommand(plugins_options, std::cout, std::cerr);
+  }
+  if (call->parsed()) {
+    return kpx::host::RunCallCommand(call_options, std::cin, std::cout, std::cerr);
+  }
+  // A page command ran from its own callback.
+  return kpx::host::kExitOk;
+}

@@ -1,0 +1,32 @@
+# Checks the dynamic symbols that a binary defines (POSIX).
+#   cmake -DNM=nm -DFILE=... -DMODE=plugin|host -P exports.cmake
+# plugin: AutoRegister and nothing else. host: the six registration entry points, and no
+# symbol of the project's own code (names in the kpx namespace) besides them.
+execute_process(COMMAND ${NM} -D --defined-only ${FILE} OUTPUT_VARIABLE out RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${FILE}")
+endif()
+string(REGEX MATCHALL "[^ \n]+\n" names "${out}")
+set(defined)
+foreach(name IN LISTS names)
+  string(STRIP "${name}" name)
+  list(APPEND defined ${name})
+endforeach()
+if(MODE STREQUAL "plugin")
+  if(NOT defined STREQUAL "AutoRegister")
+    message(FATAL_ERROR "${FILE} exports [${defined}], not AutoRegister alone")
+  endif()
+else()
+  foreach(entry IN ITEMS RegisterEditPlugin RegisterValidatePlugin RegisterTypeEditPlugin
+                         RegisterTypeValidatePlugin RegisterInclusion RegisterParseAssemblePlugins)
+    list(FIND defined ${entry} at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${FILE} does not export ${entry}")
+    endif()
+  endforeach()
+  foreach(name IN LISTS defined)
+    if(name MATCHES "3kpx")
+      message(FATAL_ERROR "${FILE} exports project code: ${name}")
+    endif()
+  endforeach()
+endif()
