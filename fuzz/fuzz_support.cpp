@@ -136,6 +136,29 @@ KpxBool KPX_CALL CollectTreeItem(const TTreeItem* item, void* user_data) {
   return 1;
 }
 
+void CheckStopAndThrow(const std::function<void(TreeSink&)>& scan,
+                       const std::vector<TreeItemCopy>& full, uint8_t control) {
+  if (full.empty()) return;
+  const int at = static_cast<int>((control >> 1) % full.size());
+  TreeSink sink;
+  bool thrown = false;
+  if (control & 1) {
+    sink.throw_at = at;
+    try {
+      scan(sink);
+    } catch (const TreeCallbackError&) {
+      thrown = true;
+    }
+    FUZZ_CHECK(thrown, "the callback's exception did not reach the caller");
+  } else {
+    sink.stop_at = at;
+    scan(sink);
+  }
+  const std::vector<TreeItemCopy> prefix(full.begin(), full.begin() + at + 1);
+  FUZZ_CHECK(sink.items == prefix, "items of a scan cut short at item " + std::to_string(at) +
+                                       " differ from the first ones of the whole scan");
+}
+
 void CheckTreeItemOrder(const std::vector<TreeItemCopy>& items, size_t content_length,
                         std::string_view language) {
   int32_t previous_end = 0;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -116,6 +117,7 @@ struct TreeItemCopy {
   int32_t start;
   int32_t end;
   std::string language;
+  friend bool operator==(const TreeItemCopy&, const TreeItemCopy&) = default;
 };
 
 // The user data of CollectTreeItem: what it saw and how it answers. It answers false to the
@@ -130,6 +132,13 @@ struct TreeSink {
 struct TreeCallbackError {};
 
 KpxBool KPX_CALL CollectTreeItem(const TTreeItem* item, void* user_data);
+
+// Scans again with the callback answering false to, or throwing from, the item that `control`
+// picks among those of `full` (the items of a scan answered true throughout), and checks that
+// exactly the items up to that one arrive, that a false answer ends the scan at once and that
+// the exception reaches the caller of `scan`.
+void CheckStopAndThrow(const std::function<void(TreeSink&)>& scan,
+                       const std::vector<TreeItemCopy>& full, uint8_t control);
 
 // Checks what every scanner promises about its items: text order (each item starts at or after
 // the end of the one before), 0 <= Start <= End <= content_length, the language label as given.
