@@ -1,0 +1,103 @@
+#include "host/page_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace kpx::host {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// A fresh folder for one test, removed with everything in it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::random_device seed;
+    path_ = fs::temp_directory_path() / ("kpx-page-file-" + std::to_string(seed()));
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  std::string File(const std::string& name, const std::string& bytes) const {
+    const fs::path file = path_ / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file.string();
+  }
+  std::size_t EntryCount() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(path_), {}));
+  }
+
+ private:
+  fs::path path_;
+};
+
+std::string Bytes(const std::string& path) {
+  std::string error;
+  return ReadFileBytes(path, &error).value_or("<unreadable: " + error + ">");
+}
+
+TEST(PageFile, ReadsEveryByte) {
+  ScratchFolder folder;
+  const std::string bytes = "a\0b\r\n\xFF\x1A"s;
+  EXPECT_EQ(Bytes(folder.File("page.htm", bytes)), bytes);
+}
+
+TEST(PageFile, ReadFailuresSayWhy) {
+  ScratchFolder folder;
+  std::string error;
+  EXPECT_FALSE(ReadFileBytes((folder.path() / "missing.htm").string(), &error));
+  EXPECT_EQ(error, "no such file");
+  EXPECT_FALSE(ReadFileBytes(folder.path().string(), &error));
+  EXPECT_EQ(error, "is a folder, not a file");
+}
+
+TEST(PageFile, ReplaceWritesAllBytesAndLeavesNoTemporaryFile) {
+  ScratchFolder folder;
+  const std::string path = folder.File("page.htm", "old contents, longer than the new ones");
+  std::string error;
+  ASSERT_TRUE(ReplaceFileContents(path, "new\0bytes"s, &error)) << error;
+  EXPECT_EQ(Bytes(path), "new\0bytes"s);
+  EXPECT_EQ(folder.EntryCount(), 1u);
+}
+
+TEST(PageFile, AFailedReplaceLeavesTheTargetAndNoTemporaryFile) {
+  ScratchFolder folder;
+  // A folder cannot be replaced by a file: the rename fails after the temporary file is written.
+  const fs::path target = folder.path() / "page.htm";
+  fs::create_directory(target);
+  folder.File("page.htm/inside.txt", "kept");
+  std::string error;
+  EXPECT_FALSE(ReplaceFileContents(target.string(), "new", &error));
+  EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_directory(target));
+  EXPECT_EQ(Bytes((target / "inside.txt").string()), "kept");
+  EXPECT_EQ(folder.EntryCount(), 1u);
+
+  // A file in a folder that does not exist: nothing is created.
+  EXPECT_FALSE(ReplaceFileContents((folder.path() / "no" / "page.htm").string(), "x", &error));
+  EXPECT_EQ(folder.EntryCount(), 1u);
+}
+
+TEST(PageFile, ReplaceThroughALinkRewritesTheFileItPointsTo) {
+  ScratchFolder folder;
+  const std::string real = folder.File("real.htm", "old");
+  const fs::path link = folder.path() / "link.htm";
+  std::error_code ec;
+  fs::create_symlink(real, link, ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  std::string error;
+  ASSERT_TRUE(ReplaceFileContents(link.string(), "new", &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Bytes(real), "new");
+}
+
+}  // namespace
+}  // namespace kpx::host
