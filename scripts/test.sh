@@ -25,7 +25,7 @@ summary() {
     local name=${entry%%:*} result=${entry#*:}
     echo "$result  $name"
     # ctest's own summary lines of the stage.
-    grep -E '^[0-9]+% tests passed|^Total Test time|^The following tests FAILED|^[[:space:]]+[0-9]+ - ' \
+    grep -E '^== |^[0-9]+% tests passed|^Total Test time|^The following tests FAILED|^[[:space:]]+[0-9]+ - ' \
       "$logs/$name.log" | sed 's/^/        /'
   done
 }
@@ -51,6 +51,7 @@ stage setup bash scripts/setup.sh
 stage native bash scripts/test-native.sh
 stage windows bash scripts/test-windows.sh
 stage sanitize bash scripts/test-sanitize.sh
+# Further stages (fuzz smoke, valgrind) join here, one line each.
 
 summary
 echo
