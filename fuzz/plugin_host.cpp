@@ -55,12 +55,16 @@ void KPX_CALL RegisterParseAssemblePlugins(const char* tag_name, TParseHook pars
 
 namespace kpx::fuzz {
 
+std::string PluginPath(const std::string& file_name) {
+  return std::string(KPX_PLUGIN_DIR) + "/" + file_name;
+}
+
 const PluginHooks& LoadPlugin(const std::string& file_name) {
   static auto* const loaded = new std::map<std::string, PluginHooks>;  // kept to the end
   auto found = loaded->find(file_name);
   if (found != loaded->end()) return found->second;
 
-  const std::string path = std::string(KPX_PLUGIN_DIR) + "/" + file_name;
+  const std::string path = PluginPath(file_name);
   std::string error;
   platform::ModuleHandle module = platform::LoadModuleFromPath(path, &error);
   FUZZ_CHECK(module != nullptr, path + ": " + error);

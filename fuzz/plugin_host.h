@@ -23,6 +23,9 @@ struct PluginHooks {
   std::map<std::string, std::pair<TParseHook, TAssembleHook>> parse_assemble;  // by tag name
 };
 
+// The full path of a plug-in file in the build's plug-in folder.
+std::string PluginPath(const std::string& file_name);
+
 // Loads `file_name` (for instance "Markwell.kpx") from the plug-in folder of the build, once,
 // and answers what it registered. Aborts when the module cannot be loaded.
 const PluginHooks& LoadPlugin(const std::string& file_name);
