@@ -1,0 +1,183 @@
+// The benchmark program's main: Google Benchmark's own flags, plus --table, which replaces the
+// row-by-row console output by one short table at the end:
+//   - throughput rows (Throughput/UNIT/INPUT): MB/s of UTF-16 content, million characters per
+//     second, and the time against the floor row of the same input (Throughput/Floor/INPUT);
+//   - call rows (Calls/UNIT/CASE): calls per second and nanoseconds per call;
+//   - scaling rows (Scale/UNIT/SHAPE/N): time(2n) / time(n) for each pair of sizes, and the
+//     largest of them.
+// Without --table the console output comes first and the table follows it.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Row {
+  std::string name;
+  double seconds_per_iteration = 0;
+  double bytes_per_second = 0;
+  double items_per_second = 0;
+};
+
+// Splits "A/B/C" into its parts.
+std::vector<std::string> Parts(const std::string& name) {
+  std::vector<std::string> parts;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t slash = name.find('/', begin);
+    parts.push_back(name.substr(begin, slash - begin));
+    if (slash == std::string::npos) return parts;
+    begin = slash + 1;
+  }
+}
+
+std::string SizeText(long long n) {
+  if (n % (1 << 20) == 0) return std::to_string(n >> 20) + "M";
+  if (n % (1 << 10) == 0) return std::to_string(n >> 10) + "K";
+  return std::to_string(n);
+}
+
+void PrintTable(const std::vector<Row>& rows) {
+  std::map<std::string, double> floor_time;  // input -> seconds
+  for (const Row& row : rows) {
+    const auto parts = Parts(row.name);
+    if (parts.size() == 3 && parts[0] == "Throughput" && parts[1] == "Floor") {
+      floor_time[parts[2]] = row.seconds_per_iteration;
+    }
+  }
+
+  std::printf("\n%-44s %10s %10s %9s\n", "Throughput (UTF-16 content)", "MB/s", "Mchar/s",
+              "x floor");
+  for (const Row& row : rows) {
+    const auto parts = Parts(row.name);
+    if (parts.size() != 3 || parts[0] != "Throughput") continue;
+    const std::string label = parts[1] + "  " + parts[2];
+    std::printf("  %-42s %10.0f %10.0f", label.c_str(), row.bytes_per_second / 1e6,
+                row.items_per_second / 1e6);
+    if (parts[1] != "Floor" && floor_time.count(parts[2]) != 0 && floor_time[parts[2]] > 0) {
+      std::printf(" %9.2f", row.seconds_per_iteration / floor_time[parts[2]]);
+    }
+    std::printf("\n");
+  }
+
+  std::printf("\n%-44s %10s %10s\n", "Calls", "calls/s", "ns/call");
+  for (const Row& row : rows) {
+    const auto parts = Parts(row.name);
+    if (parts.size() != 3 || parts[0] != "Calls") continue;
+    const std::string label = parts[1] + "  " + parts[2];
+    std::printf("  %-42s %10.3g %10.0f\n", label.c_str(), row.items_per_second,
+                row.seconds_per_iteration * 1e9);
+  }
+
+  // Scaling: per unit and shape, the times in rising order of size.
+  std::map<std::string, std::vector<std::pair<long long, double>>> families;
+  std::vector<std::string> order;
+  for (const Row& row : rows) {
+    const auto parts = Parts(row.name);
+    if (parts.size() != 4 || parts[0] != "Scale") continue;
+    const std::string family = parts[1] + "  " + parts[2];
+    if (families.count(family) == 0) order.push_back(family);
+    families[family].emplace_back(std::stoll(parts[3]), row.seconds_per_iteration);
+  }
+  if (order.empty()) return;
+  double worst = 0;
+  std::string worst_family;
+  std::printf("\n%-44s %6s   %s\n", "Scaling: time(2n)/time(n)", "max", "per n from the smallest");
+  for (const std::string& family : order) {
+    auto& points = families[family];
+    std::sort(points.begin(), points.end());
+    std::string ratios;
+    double max_ratio = 0;
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      if (points[k + 1].first != 2 * points[k].first || points[k].second <= 0) continue;
+      const double ratio = points[k + 1].second / points[k].second;
+      max_ratio = std::max(max_ratio, ratio);
+      char cell[32];
+      std::snprintf(cell, sizeof cell, " %s:%.2f", SizeText(points[k].first).c_str(), ratio);
+      ratios += cell;
+    }
+    if (max_ratio > worst) {
+      worst = max_ratio;
+      worst_family = family;
+    }
+    std::printf("  %-42s %6.2f  %s\n", family.c_str(), max_ratio, ratios.c_str());
+  }
+  std::printf("\n  largest scaling ratio: %.2f (%s)\n", worst, worst_family.c_str());
+}
+
+// Keeps every finished run for the table; prints them as well when `echo` is set.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit TableReporter(bool echo) : echo_(echo) {}
+
+  bool ReportContext(const Context& context) override {
+    return echo_ ? ConsoleReporter::ReportContext(context) : true;
+  }
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    if (echo_) ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) {
+        continue;
+      }
+      Row row;
+      row.name = run.benchmark_name();
+      row.seconds_per_iteration = run.real_accumulated_time / static_cast<double>(run.iterations);
+      if (const auto it = run.counters.find("bytes_per_second"); it != run.counters.end()) {
+        row.bytes_per_second = it->second;
+      }
+      if (const auto it = run.counters.find("items_per_second"); it != run.counters.end()) {
+        row.items_per_second = it->second;
+      }
+      // Of repeated runs of one benchmark the fastest stands for it: on a shared machine the
+      // slower ones measure the neighbours.
+      const auto same = std::find_if(rows_.begin(), rows_.end(),
+                                     [&row](const Row& r) { return r.name == row.name; });
+      if (same == rows_.end()) {
+        rows_.push_back(row);
+      } else if (row.seconds_per_iteration < same->seconds_per_iteration) {
+        *same = row;
+      }
+      if (!echo_) {
+        std::fputc('.', stderr);
+        std::fflush(stderr);
+      }
+    }
+  }
+
+  void Finalize() override {
+    if (echo_) ConsoleReporter::Finalize();
+    if (!echo_) std::fputc('\n', stderr);
+    PrintTable(rows_);
+  }
+
+ private:
+  bool echo_;
+  std::vector<Row> rows_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool table_only = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--table") == 0) {
+      table_only = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  TableReporter reporter(/*echo=*/!table_only);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
