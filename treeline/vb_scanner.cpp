@@ -1,5 +1,6 @@
 #include "treeline/vb_scanner.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,24 +27,63 @@ constexpr unsigned char FoldAscii(unsigned char b) {
 constexpr bool IsNameByte(unsigned char b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
 }
-// A byte where one of the keywords could begin: the first letters of "sub ", "end ..." and
-// "function " in either case, or a byte above 127, which only the locale can compare.
-constexpr bool MayBeginKeyword(unsigned char b) {
+// A byte where a keyword that counts could begin: outside a procedure the first letters of
+// "sub " and "function ", inside one that of its closing keyword, in either case; or a byte above
+// 127, which only the locale can compare.
+constexpr bool MayBeginKeyword(unsigned char b, bool in_procedure) {
   const unsigned char folded = FoldAscii(b);
-  return folded == 's' || folded == 'e' || folded == 'f' || !IsAscii(b);
+  if (!IsAscii(b)) return true;
+  return in_procedure ? folded == 'e' : (folded == 's' || folded == 'f');
+}
+
+// The bytes that matter outside strings and comments: quotes, the apostrophe, line ends and the
+// bytes where a keyword could begin. One table per value of "a procedure is open", indexed by
+// byte, so that the main pass steps over runs of other bytes with one look-up each.
+constexpr bool MattersOutside(unsigned char b, bool in_procedure) {
+  return b == '"' || b == '\'' || b == '\r' || b == '\n' || MayBeginKeyword(b, in_procedure);
+}
+constexpr std::array<std::array<bool, 256>, 2> kMattersOutside = [] {
+  std::array<std::array<bool, 256>, 2> table{};
+  for (int b = 0; b < 256; ++b) {
+    table[0][b] = MattersOutside(static_cast<unsigned char>(b), false);
+    table[1][b] = MattersOutside(static_cast<unsigned char>(b), true);
+  }
+  return table;
+}();
+
+// Steps over the bytes from i on that mean nothing in `state`: in a string everything but the
+// double quote, in a comment everything but a line end, elsewhere what MattersOutside leaves.
+// Answers the first byte that matters, or the end of the copy.
+std::size_t SkipInert(std::string_view copy, std::size_t i, ScanState state, bool in_procedure) {
+  switch (state) {
+    case ScanState::Outside: {
+      const std::array<bool, 256>& matters = kMattersOutside[in_procedure ? 1 : 0];
+      while (i < copy.size() && !matters[static_cast<unsigned char>(copy[i])]) ++i;
+      return i;
+    }
+    case ScanState::InQuote: {
+      const std::size_t quote = copy.find('"', i);
+      return quote == std::string_view::npos ? copy.size() : quote;
+    }
+    case ScanState::InComment:
+      while (i < copy.size() && copy[i] != '\r' && copy[i] != '\n') ++i;
+      return i;
+  }
+  return i;
 }
 
 // True when `keyword` (small letters) stands at position i of `copy`, ignoring letter case under
-// the user's locale, and fits wholly before the end. For ASCII that is equality after folding
-// A-Z onto a-z; only a stretch that holds a byte above 127 is handed to the locale comparison.
+// the user's locale, and fits wholly before the end. ASCII bytes compare by folding A-Z onto a-z,
+// which is what the locale does for them; the first byte above 127 hands the whole stretch to
+// the locale comparison. An ASCII byte that differs decides at once: every byte before it was
+// ASCII and matched one for one, so nothing can realign it.
 bool KeywordAt(std::string_view copy, std::size_t i, std::string_view keyword) {
   if (copy.size() - i < keyword.size()) return false;
   const std::string_view stretch = copy.substr(i, keyword.size());
-  for (const char c : stretch) {
-    if (!IsAscii(static_cast<unsigned char>(c))) return LocaleSameText(stretch, keyword);
-  }
   for (std::size_t k = 0; k < keyword.size(); ++k) {
-    if (FoldAscii(static_cast<unsigned char>(stretch[k])) != keyword[k]) return false;
+    const auto b = static_cast<unsigned char>(stretch[k]);
+    if (!IsAscii(b)) return LocaleSameText(stretch, keyword);
+    if (FoldAscii(b) != keyword[k]) return false;
   }
   return true;
 }
@@ -130,7 +170,9 @@ void ScanVbProceduresConverted(const char* language, std::u16string_view content
   bool InFunction = false;
 
   std::size_t i = 0;
-  while (i < copy.size()) {
+  for (;;) {
+    i = SkipInert(copy, i, state, InSub || InFunction);
+    if (i >= copy.size()) break;
     const auto b = static_cast<unsigned char>(copy[i]);
     switch (b) {
       case '"':  // a double quote opens or closes a string; in a comment it is text
@@ -156,7 +198,7 @@ void ScanVbProceduresConverted(const char* language, std::u16string_view content
       default:
         break;
     }
-    if (state != ScanState::Outside || !MayBeginKeyword(b)) {
+    if (state != ScanState::Outside || !MayBeginKeyword(b, InSub || InFunction)) {
       ++i;
       continue;
     }
