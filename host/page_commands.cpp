@@ -210,12 +210,12 @@ void Outline(const PageOptions& options) {
       block["items"] = std::move(items);
       blocks.push_back(std::move(block));
     }
+    if (blocks.empty()) text += path + ": no script blocks\n";
     Json file = Json::object();
     file["file"] = NameToUtf8(path);
     file["encoding"] = EncodingName(document.encoding());
     file["blocks"] = std::move(blocks);
     files.push_back(std::move(file));
-    if (document.elements().empty()) text += path + ": no script blocks\n";
   }
   if (options.json) {
     Json result = Json::object();
@@ -302,11 +302,11 @@ void Rewrite(Run& run, const Page& page, TextRange range, std::string_view repla
 
 // The 8-bit form of a text that a hook is to rewrite; an error when the code page cannot hold
 // it, since writing the hook's answer back would damage it.
-std::optional<std::string> AnsiForRewrite(Run& run, const Page& page, TextRange range,
+std::optional<std::string> AnsiForRewrite(Run& run, const Page& page, const TagSpan& span,
                                           std::string_view what) {
-  std::optional<std::string> ansi = ExactAnsi(page.document.Slice(range));
+  std::optional<std::string> ansi = ExactAnsi(page.document.Slice(span.text));
   if (!ansi) {
-    run.Error(page.Where(range.begin),
+    run.Error(page.Where(span.start),
               std::string(what) +
                   " holds characters that Windows-1252 cannot represent; the plug-ins cannot "
                   "rewrite it without damage, so the file is unchanged");
@@ -380,7 +380,7 @@ void Doctype(const PageOptions& options) {
     if (edits.empty()) {
       ansi = platform::UnicodeToAnsi(declaration);  // shown only, never written back
     } else {
-      ansi = AnsiForRewrite(run, *page, doctype->text, "the DOCTYPE declaration");
+      ansi = AnsiForRewrite(run, *page, *doctype, "the DOCTYPE declaration");
       if (!ansi) continue;
     }
     const ParseResult parsed = CallParseHook(hooks->parse_hook, ansi->c_str());
@@ -467,8 +467,7 @@ void Meta(const PageOptions& options) {
       continue;
     }
     const TagSpan& meta = metas[static_cast<std::size_t>(index) - 1];
-    const std::optional<std::string> tag_text =
-        AnsiForRewrite(run, *page, meta.text, "the META tag");
+    const std::optional<std::string> tag_text = AnsiForRewrite(run, *page, meta, "the META tag");
     if (!tag_text) continue;
     if (tag_text->size() >= KPX_HOST_BUFFER_CAPACITY) {
       run.Error(page->Where(meta.start), "the META tag is too long for the host buffer");
