@@ -304,7 +304,14 @@ void Rewrite(Run& run, const Page& page, TextRange range, std::string_view repla
 // it, since writing the hook's answer back would damage it.
 std::optional<std::string> AnsiForRewrite(Run& run, const Page& page, const TagSpan& span,
                                           std::string_view what) {
-  std::optional<std::string> ansi = ExactAnsi(page.document.Slice(span.text));
+  const std::u16string_view text = page.document.Slice(span.text);
+  if (text.find(u'\0') != std::u16string_view::npos) {
+    // The hook would read only up to the NUL, and the rest of the text would be lost.
+    run.Error(page.Where(span.start),
+              std::string(what) + " holds a NUL character; the file is unchanged");
+    return std::nullopt;
+  }
+  std::optional<std::string> ansi = ExactAnsi(text);
   if (!ansi) {
     run.Error(page.Where(span.start),
               std::string(what) +
