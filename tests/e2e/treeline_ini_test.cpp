@@ -3,6 +3,7 @@
 // editor calls it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -35,12 +36,12 @@ Item VbItem(const std::string& language) { return {u"Sub vb()", 0, 6, language};
 
 class TreelineIniTest : public ::testing::Test {
  protected:
-  // Writes `ini_text` as `file_name` into the scratch folder.
+  // Writes `ini_text` as `file_name` (a path inside the scratch folder).
   void WriteIni(const std::string& file_name, const std::string& ini_text) {
     std::ofstream((folder_.path() / file_name).string(), std::ios::binary) << ini_text;
   }
 
-  // Loads a copy of the built module named `file_name` from the scratch folder.
+  // Loads a copy of the built module named `file_name` (a path inside the scratch folder).
   std::unique_ptr<LoadedPlugin> LoadCopy(const std::string& file_name) {
     std::string error;
     std::unique_ptr<LoadedPlugin> plugin =
@@ -136,6 +137,21 @@ TEST_F(TreelineIniTest, TheIniFollowsTheModulesOwnNameAndIsReadAtLoad) {
                           {"SCRIPT", "SCRIPT language=JScript", {BraceItem("JScript")}},
                           {"SCRIPT", "SCRIPT language=VBS", {}},
                       });
+}
+
+// The module's path is taken whole before ".ini" replaces its extension: a path of 259
+// characters, the longest the system still loads from, would read "Treelin.ini" if it were cut
+// to 254.
+TEST_F(TreelineIniTest, ALongModulePathIsTakenWhole) {
+  const std::size_t shortest = (folder_.path() / "x" / "Treeline.kpx").string().size();
+  ASSERT_LT(shortest, 259u);
+  const std::string folder = "long" + std::string(259 - shortest - 4 + 1, 'd');
+  std::filesystem::create_directories(folder_.path() / folder);
+  ASSERT_EQ((folder_.path() / folder / "Treeline.kpx").string().size(), 259u);
+  WriteIni(folder + "/Treeline.ini", "[ScriptNames]\nJScript=JavaScript\n");
+  const std::unique_ptr<LoadedPlugin> plugin = LoadCopy(folder + "/Treeline.kpx");
+  ASSERT_NE(plugin, nullptr);
+  CheckRoutes(*plugin, {{"SCRIPT", "SCRIPT language=JScript", {BraceItem("JScript")}}});
 }
 
 }  // namespace
