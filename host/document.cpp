@@ -768,6 +768,10 @@ Document Document::Read(std::string_view bytes, SourceKind kind) {
       break;
     }
   }
+  // An element is recorded when its start tag ends, so a server-side block inside that start
+  // tag (in an attribute value, say) is recorded first; put them back in the order they begin.
+  std::stable_sort(document.elements_.begin(), document.elements_.end(),
+                   [](const Element& a, const Element& b) { return a.start < b.start; });
   return document;
 }
 
@@ -810,7 +814,9 @@ std::u16string Document::HookContent(const Element& element) const {
   return content;
 }
 
-std::u16string PresentedTagText(const Document& document, const Element& element, bool as_written) {
+namespace {
+
+std::u16string TagTextFromPage(const Document& document, const Element& element, bool as_written) {
   switch (element.kind) {
     case ElementKind::kAsp: {
       std::u16string language = document.server_language();
@@ -848,6 +854,15 @@ std::u16string PresentedTagText(const Document& document, const Element& element
   }
   if (language.empty()) return tag;  // a data block or an unknown language: as written
   return tag + u" language=\"" + language + u"\"";
+}
+
+}  // namespace
+
+std::u16string PresentedTagText(const Document& document, const Element& element, bool as_written) {
+  // A NUL from the page would end the hook's text early; as in the content, it becomes U+FFFD.
+  std::u16string tag = TagTextFromPage(document, element, as_written);
+  std::replace(tag.begin(), tag.end(), u'\0', u'\uFFFD');
+  return tag;
 }
 
 std::string_view PresentedTagName(ElementKind kind) {

@@ -134,6 +134,7 @@ class Document {
 //   the page's ASP language for a server-side script without "type"; nothing for other types.
 // - TITLE: the start tag as written. ASP blocks: `_ASP language="<page language>"`.
 //   PHP blocks: `_PHP`. Whole script files: `SCRIPT language="<file language>"`.
+// A NUL of the page becomes U+FFFD, as in HookContent.
 std::u16string PresentedTagText(const Document& document, const Element& element, bool as_written);
 
 // "SCRIPT", "TITLE", "_ASP" or "_PHP": the tag name under which the editor presents the element.
