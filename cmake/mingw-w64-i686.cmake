@@ -22,10 +22,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# ctest runs every add_test(NAME ... COMMAND target) through Wine, and so does test discovery.
+# ctest runs every add_test(NAME ... COMMAND target) through Wine, and so does test discovery;
+# wine-run.sh runs a program again when Wine itself crashes as it exits.
 find_program(KPX_WINE wine)
 if(KPX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KPX_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()
 
 # Release at -O2: at -O3 this GCC 12 target reports false -Wrestrict overlaps in inlined

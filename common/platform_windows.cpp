@@ -8,9 +8,13 @@
 // winbase.h keeps a 16-bit era macro of this name; the platform layer's function takes it.
 #undef FreeModule
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <array>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "common/platform.h"
@@ -55,6 +59,23 @@ std::string ErrorText(DWORD code) {
   return text;
 }
 
+// A relative path or bare name would go through the loader's search order (the executable's
+// folder, the system folders); a caller that names a file means that file, so it is made
+// absolute first. The path as given when the system cannot.
+std::string FullPath(const std::string& path) {
+  std::string full(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD n =
+        GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return path;
+    if (n < full.size()) {
+      full.resize(n);
+      return full;
+    }
+    full.resize(n);  // n is the room needed, the NUL included
+  }
+}
+
 int Length(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
 
 HMODULE AsHmodule(ModuleHandle module) { return static_cast<HMODULE>(module); }
@@ -80,23 +101,7 @@ ModuleHandle LoadModuleByName(const std::string& file_name) {
 }
 
 ModuleHandle LoadModuleFromPath(const std::string& path, std::string* error) {
-  // A relative path or bare name would go through the loader's search order (the executable's
-  // folder, the system folders); the caller means this file, so it is made absolute first.
-  std::string full(MAX_PATH, '\0');
-  for (;;) {
-    const DWORD n =
-        GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n == 0) {
-      full = path;
-      break;
-    }
-    if (n < full.size()) {
-      full.resize(n);
-      break;
-    }
-    full.resize(n);  // n is the room needed, NUL included
-  }
-  HMODULE module = LoadLibraryA(full.c_str());
+  HMODULE module = LoadLibraryA(FullPath(path).c_str());
   if (module == nullptr && error != nullptr) *error = ErrorText(GetLastError());
   return module;
 }
@@ -108,6 +113,15 @@ void* FindExport(ModuleHandle module, const char* name) {
 
 void FreeModule(ModuleHandle module) {
   if (module != nullptr) FreeLibrary(AsHmodule(module));
+}
+
+bool IsModuleLoaded(const std::string& path) {
+  return GetModuleHandleA(FullPath(path).c_str()) != nullptr;
+}
+
+void UseBinaryStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
 }
 
 std::string UnicodeToAnsi(std::u16string_view text) {

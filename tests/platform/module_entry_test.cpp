@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -16,31 +15,13 @@
 
 #include "common/host_contract.h"
 #include "common/platform.h"
+#include "tests/platform/temp_dir.h"
 
 namespace kpx {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder under the system's temporary folder, removed with everything in it.
-class ScopedTempDir {
- public:
-  ScopedTempDir() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("kpx-probe-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~ScopedTempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScopedTempDir(const ScopedTempDir&) = delete;
-  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing::ScopedTempDir;
 
 // Makes a folder the current one and goes back to the previous one at the end (a folder that is
 // current cannot be removed on Windows).

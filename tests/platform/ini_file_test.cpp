@@ -1,0 +1,93 @@
+// Initialization files read through the platform layer from real files: on Windows the system's
+// profile reader answers, on POSIX the project's own reader. Both must give the same keys and
+// values, so these cases pin the system's behaviour that the POSIX reader copies.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/platform.h"
+#include "tests/platform/temp_dir.h"
+
+namespace kpx {
+namespace {
+
+using testing::ScopedTempDir;
+using Keys = std::vector<std::string>;
+
+// Writes `text` byte for byte into a file of the folder and answers its full path.
+std::string WriteFile(const ScopedTempDir& dir, const std::string& text) {
+  const std::filesystem::path path = dir.path() / "Treeline.ini";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  return path.string();
+}
+
+TEST(IniFile, SectionKeysInFileOrder) {
+  struct Case {
+    const char* what;
+    std::string text;
+    Keys keys;
+  } cases[] = {
+      {"CRLF lines", "[ScriptNames]\r\nJScript=JavaScript\r\nVBS=VBScript\r\n", {"JScript", "VBS"}},
+      {"LF lines, section name in other case, no final line end",
+       "[scriptnames]\nA=1\nB=2",
+       {"A", "B"}},
+      {"duplicates kept", "[ScriptNames]\nA=1\na=2\nA=3\n", {"A", "a", "A"}},
+      {"spaces and tabs around keys", "[ScriptNames]\n \t A \t= 1\n", {"A"}},
+      {"comments and lines without = skipped, # is a key",
+       "[ScriptNames]\n; C=1\n  ;D=2\nnoequals\n#E=3\n\n",
+       {"#E"}},
+      {"only the first section of a name",
+       "[ScriptNames]\nA=1\n[Other]\nB=2\n[SCRIPTNAMES]\nC=3\n",
+       {"A"}},
+      {"an empty value is still a key", "[ScriptNames]\nA=\n", {"A"}},
+      {"an empty key ends the list", "[ScriptNames]\nA=1\n=2\nB=3\n", {"A"}},
+      {"missing section", "[Other]\nA=1\n", {}},
+      {"empty file", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    EXPECT_EQ(platform::IniSectionKeys(WriteFile(dir, c.text), "ScriptNames"), c.keys);
+  }
+}
+
+TEST(IniFile, ValueOfTheFirstLineWithTheKey) {
+  ScopedTempDir dir;
+  const std::string path = WriteFile(dir,
+                                     "[Other]\r\nJS=wrong\r\n"
+                                     "[ScriptNames]\r\n"
+                                     "JS = JavaScript \t\r\n"
+                                     "js=second\r\n"
+                                     "Dq=\"VBScript\"\r\n"
+                                     "Sq='PHP'\r\n"
+                                     "Mixed=\"PHP'\r\n"
+                                     "Inner=a \"b\" c\r\n"
+                                     "Empty=\r\n"
+                                     "Eq=a=b\r\n"
+                                     "[ScriptNames]\r\nLater=1\r\n");
+  struct Case {
+    const char* key;
+    std::string value;
+  } cases[] = {
+      {"JS", "JavaScript"},  {"jS", "JavaScript"},    {"Dq", "VBScript"}, {"Sq", "PHP"},
+      {"Mixed", "\"PHP'"},   {"Inner", "a \"b\" c"},  {"Empty", ""},      {"Eq", "a=b"},
+      {"Later", "fallback"}, {"Missing", "fallback"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(platform::IniValue(path, "ScriptNames", c.key, "fallback"), c.value);
+  }
+}
+
+TEST(IniFile, MissingFileHasNoKeysAndGivesTheDefault) {
+  ScopedTempDir dir;
+  const std::string path = (dir.path() / "Treeline.ini").string();
+  EXPECT_EQ(platform::IniSectionKeys(path, "ScriptNames"), Keys());
+  EXPECT_EQ(platform::IniValue(path, "ScriptNames", "JScript", "JScript"), "JScript");
+}
+
+}  // namespace
+}  // namespace kpx
