@@ -264,6 +264,14 @@ TEST(DocumentServer, ServerCodeDoesNotDisturbTheHtmlAround) {
   EXPECT_EQ(Utf8(document.HookContent(document.elements()[4])), "= t ");
 }
 
+TEST(DocumentServer, BlockInsideAStartTagComesAfterItsElement) {
+  const Document document = Document::Read("<script src=\"<%= base %>/a.js\">f()</script>");
+  ASSERT_EQ(document.elements().size(), 2u);
+  EXPECT_EQ(document.elements()[0].kind, ElementKind::kScript);
+  EXPECT_EQ(document.elements()[1].kind, ElementKind::kAsp);
+  EXPECT_EQ(Utf8(document.Slice(document.elements()[0].tag)), "script src=\"<%= base %>/a.js\"");
+}
+
 TEST(DocumentServer, HookContentKeepsLineBreaksAndReplacesNul) {
   const Document document = Document::Read("<script>a<%\r\nb\n%>c\0d</script>"s);
   ASSERT_FALSE(document.elements().empty());
