@@ -19,24 +19,62 @@ bool EntryName(std::string_view entry, std::string_view* name) {
   return true;
 }
 
-// Names of printable ASCII compare under the locale exactly as after folding A-Z onto a-z, so
-// such names can be found through a hash of the folded name. Any other name (control bytes,
-// bytes above 127) may equal a name of another length under the locale, and is compared one by
-// one.
-bool IsPlainName(std::string_view name) {
-  for (const char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 32 || b > 126) return false;
+// How the locale comparison treats the control bytes 1 and 2, which tag names may hold: as
+// characters of their own, as nothing at all, or in some other way. Asked once per process.
+enum class ControlBytes { kOwnCharacters, kIgnored, kOther };
+
+ControlBytes ProbeControlBytes() {
+  const auto same = [](std::string_view a, std::string_view b) { return LocaleSameText(a, b); };
+  if (!same("a\x01", "a") && !same("a\x02", "a") && !same("a\x01", "a\x02") &&
+      same("\x01"
+           "A",
+           "\x01"
+           "a")) {
+    return ControlBytes::kOwnCharacters;
   }
-  return true;
+  if (same("a\x01", "a") && same("a\x02", "a") &&
+      same("\x01"
+           "a\x02",
+           "A") &&
+      same("\x01", "\x02")) {
+    return ControlBytes::kIgnored;
+  }
+  return ControlBytes::kOther;
 }
 
-std::string FoldAscii(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+ControlBytes LocaleControlBytes() {
+  static const ControlBytes control_bytes = ProbeControlBytes();
+  return control_bytes;
+}
+
+// The key under which a name is indexed: two names with the same key are equal under the
+// locale, and a name with a key equals no name of another key, except the irregular names
+// (false), which are compared one by one.
+//
+// Printable ASCII compares exactly as after folding A-Z onto a-z, so such a name's key is its
+// folded form. The control bytes 1 and 2 join them once the locale is known to treat them as
+// characters of their own (kept in the key) or as nothing (left out of it; a name made only of
+// them stays apart from the empty name, which equals no other). Any other byte (other control
+// bytes, bytes above 127) may make a name equal one of another length or spelling, so such a
+// name is irregular.
+bool NameKey(std::string_view name, std::string* key) {
+  const ControlBytes control_bytes = LocaleControlBytes();
+  key->clear();
+  key->reserve(name.size());
+  bool control = false;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == 1 || b == 2) {
+      if (control_bytes == ControlBytes::kOther) return false;
+      control = true;
+      if (control_bytes == ControlBytes::kIgnored) continue;
+    } else if (b < 32 || b > 126) {
+      return false;
+    }
+    key->push_back((b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : c);
   }
-  return folded;
+  if (control && key->empty()) key->push_back('\x01');
+  return true;
 }
 
 constexpr int32_t LowBit(int32_t i) { return i & -i; }
@@ -63,7 +101,7 @@ void TStringList::RemoveAll() {
   slots_.clear();
   live_tree_.assign(1, 0);
   dead_ = 0;
-  plain_names_.clear();
+  keyed_names_.clear();
   other_names_.clear();
 }
 
@@ -137,23 +175,20 @@ int32_t TStringList::FindSlot(std::string_view name) const {
     std::string_view entry_name;
     return EntryName(slots_[slot].text, &entry_name) && LocaleSameText(entry_name, name);
   };
-  if (!IsPlainName(name)) {
+  std::string key;
+  if (!NameKey(name, &key)) {
     // Such a name may equal a name of any kind: visit every live entry in order.
     for (int32_t slot = 0; slot < static_cast<int32_t>(slots_.size()); ++slot) {
       if (slots_[slot].live && matches(slot)) return slot;
     }
     return -1;
   }
+  // Every entry under the same key equals the name; the first of them is the match.
   int32_t found = -1;
-  if (const auto bucket = plain_names_.find(FoldAscii(name)); bucket != plain_names_.end()) {
-    for (const int32_t slot : bucket->second) {
-      if (matches(slot)) {
-        found = slot;
-        break;
-      }
-    }
+  if (const auto bucket = keyed_names_.find(key); bucket != keyed_names_.end()) {
+    found = *bucket->second.begin();
   }
-  // An irregular name before the plain match may still equal the name under the locale.
+  // An irregular name before the keyed match may still equal the name under the locale.
   for (const int32_t slot : other_names_) {
     if (found >= 0 && slot > found) break;
     if (matches(slot)) return slot;
@@ -188,8 +223,9 @@ void TStringList::RemoveSlot(int32_t slot) {
 void TStringList::IndexSlot(int32_t slot) {
   std::string_view name;
   if (!EntryName(slots_[slot].text, &name)) return;
-  if (IsPlainName(name)) {
-    plain_names_[FoldAscii(name)].insert(slot);
+  std::string key;
+  if (NameKey(name, &key)) {
+    keyed_names_[std::move(key)].insert(slot);
   } else {
     other_names_.insert(slot);
   }
@@ -198,13 +234,14 @@ void TStringList::IndexSlot(int32_t slot) {
 void TStringList::UnindexSlot(int32_t slot) {
   std::string_view name;
   if (!EntryName(slots_[slot].text, &name)) return;
-  if (!IsPlainName(name)) {
+  std::string key;
+  if (!NameKey(name, &key)) {
     other_names_.erase(slot);
     return;
   }
-  const auto bucket = plain_names_.find(FoldAscii(name));
+  const auto bucket = keyed_names_.find(key);
   bucket->second.erase(slot);
-  if (bucket->second.empty()) plain_names_.erase(bucket);
+  if (bucket->second.empty()) keyed_names_.erase(bucket);
 }
 
 void TStringList::CompactIfSparse() {

@@ -80,8 +80,9 @@ class TStringList {
   std::vector<Slot> slots_;
   std::vector<int32_t> live_tree_ = {0};
   int32_t dead_ = 0;
-  // Live slots whose name is printable ASCII, by the name with A-Z folded onto a-z.
-  std::unordered_map<std::string, std::set<int32_t>> plain_names_;
+  // Live slots by the key of their name (string_list.cpp says which names have one); all names
+  // under one key are equal under the locale.
+  std::unordered_map<std::string, std::set<int32_t>> keyed_names_;
   // Live slots with any other name; a lookup checks these one by one.
   std::set<int32_t> other_names_;
 };

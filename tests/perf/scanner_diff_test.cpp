@@ -1,0 +1,149 @@
+// Differential tests of the script scanners: on generated realistic text, on texts dense in the
+// characters the scanners react to, and on the adversarial shapes of the benchmarks, the
+// scanners report exactly what their plain reference forms report.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bench/inputs.h"
+#include "common/platform.h"
+#include "tests/perf/reference_scanners.h"
+#include "treeline/brace_scanner.h"
+#include "treeline/vb_scanner.h"
+
+namespace kpx {
+namespace {
+
+reference::Report Brace(const std::u16string& content, int stop_after = -1) {
+  reference::Report report;
+  report.stop_after = stop_after;
+  ScanBraceFunctions("js", content.c_str(), &reference::Collect, &report);
+  return report;
+}
+
+reference::Report Vb(const std::u16string& content, int stop_after = -1) {
+  reference::Report report;
+  report.stop_after = stop_after;
+  ScanVbProcedures("vbs", content.c_str(), &reference::Collect, &report);
+  return report;
+}
+
+std::string PlatformAnsi(std::u16string_view text) { return platform::UnicodeToAnsi(text); }
+
+// A double-byte code page in miniature: every character above U+00FF becomes two bytes, the
+// rest one byte. As in the system's conversion, no unit becomes less than one byte (a surrogate
+// pair, like any other character without a byte, becomes one "?" per unit).
+std::string TwoByteAnsi(std::u16string_view text) {
+  std::string out;
+  for (const char16_t c : text) {
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      out += '?';
+    } else if (c > 0xFF) {
+      out += static_cast<char>(0x80 | (c >> 8 & 0x7F));
+      out += static_cast<char>(c & 0xFF);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void ExpectSameBrace(const std::u16string& content) {
+  const reference::Report expected = reference::ScanBraceFunctions("js", content);
+  EXPECT_EQ(Brace(content).items, expected.items);
+  // Stopping after the first and after the second item.
+  for (const int stop : {1, 2}) {
+    EXPECT_EQ(Brace(content, stop).items, reference::ScanBraceFunctions("js", content, stop).items);
+  }
+}
+
+void ExpectSameVb(const std::u16string& content) {
+  EXPECT_EQ(Vb(content).items, reference::ScanVbProcedures("vbs", content, &PlatformAnsi).items);
+  EXPECT_EQ(Vb(content, 1).items,
+            reference::ScanVbProcedures("vbs", content, &PlatformAnsi, 1).items);
+}
+
+TEST(ScannerDifferential, BraceScannerOnNoise) {
+  for (uint64_t seed = 1; seed <= 400; ++seed) {
+    SCOPED_TRACE(seed);
+    ExpectSameBrace(bench::GenerateBraceNoise(40 + seed % 300, seed));
+  }
+}
+
+TEST(ScannerDifferential, BraceScannerOnGeneratedJavaScript) {
+  for (uint64_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::u16string text = bench::GenerateJavaScript(200000, seed);
+    const reference::Report expected = reference::ScanBraceFunctions("js", text);
+    EXPECT_GT(expected.items.size(), 100u);  // the generator writes functions
+    EXPECT_EQ(Brace(text).items, expected.items);
+  }
+}
+
+TEST(ScannerDifferential, BraceScannerOnLibraryScript) {
+  const auto library = bench::LibraryScript();
+  if (!library) GTEST_SKIP() << bench::kLibraryScriptPath << " is not installed";
+  EXPECT_EQ(Brace(*library).items, reference::ScanBraceFunctions("js", *library).items);
+}
+
+TEST(ScannerDifferential, BraceScannerOnAdversarialShapes) {
+  for (const auto shape : {&bench::KeywordOpenersWithoutBraces, &bench::KeywordNearMisses,
+                           &bench::OneLongString, &bench::DeepNesting}) {
+    for (const std::size_t size : {1u, 9u, 10u, 11u, 12u, 50u, 4099u}) {
+      SCOPED_TRACE(size);
+      ExpectSameBrace(shape(size));
+    }
+  }
+}
+
+// Every cut of a text dense in definitions: a text may end anywhere inside a construct.
+TEST(ScannerDifferential, BraceScannerOnEveryPrefix) {
+  const std::u16string text =
+      u"x'\\'' \"a\\\\\" /* function a() {} */ // f\r\nfunction  b_1\t (c) { function d() {} "
+      u"'}' } function $e(){ } function f\n() {";
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    SCOPED_TRACE(n);
+    ExpectSameBrace(text.substr(0, n));
+  }
+}
+
+TEST(ScannerDifferential, VbScannerOnNoise) {
+  for (uint64_t seed = 1; seed <= 400; ++seed) {
+    SCOPED_TRACE(seed);
+    ExpectSameVb(bench::GenerateVbNoise(40 + seed % 300, seed));
+  }
+}
+
+TEST(ScannerDifferential, VbScannerOnGeneratedVbScript) {
+  for (uint64_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::u16string text = bench::GenerateVbScript(100000, seed);
+    const reference::Report expected = reference::ScanVbProcedures("vbs", text, &PlatformAnsi);
+    EXPECT_GT(expected.items.size(), 100u);
+    EXPECT_EQ(Vb(text).items, expected.items);
+  }
+}
+
+TEST(ScannerDifferential, VbScannerOnAdversarialShapes) {
+  for (const auto shape : {&bench::VbOpenersWithoutEnd, &bench::VbManyProcedures}) {
+    for (const std::size_t size : {1u, 4u, 5u, 7u, 40u, 4099u}) {
+      SCOPED_TRACE(size);
+      ExpectSameVb(shape(size));
+    }
+  }
+}
+
+// Positions after characters that became two bytes.
+TEST(ScannerDifferential, VbScannerInATwoByteCodePage) {
+  for (uint64_t seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::u16string text = bench::GenerateVbNoise(40 + seed % 200, seed);
+    reference::Report report;
+    ScanVbProceduresConverted("vbs", text.substr(0, text.find(u'\0')), &TwoByteAnsi,
+                              &reference::Collect, &report);
+    EXPECT_EQ(report.items, reference::ScanVbProcedures("vbs", text, &TwoByteAnsi).items);
+  }
+}
+
+}  // namespace
+}  // namespace kpx
