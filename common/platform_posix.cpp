@@ -1,12 +1,16 @@
 // POSIX implementation of the platform layer (Linux and other ELF systems).
 #include <dlfcn.h>
 #include <limits.h>
+#include <link.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/ini_text.h"
 #include "common/platform.h"
@@ -49,6 +53,45 @@ constexpr unsigned char FoldCase(unsigned char b) {
   return b;
 }
 
+// The loader maps a module's segments straight from its file, so a file cut short (an
+// interrupted copy, say) has segments that reach past its end, and the first touch of such a
+// page inside dlopen kills the process with SIGBUS. This checks, before dlopen sees the file,
+// that the program headers and every loadable segment of an ELF file of our class lie within
+// the file. Anything else that is not such a file is left for dlopen to refuse.
+bool SegmentsWithinFile(const std::string& path, std::string* error) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return true;
+  const auto size = static_cast<std::uint64_t>(file.tellg());
+  ElfW(Ehdr) header;
+  file.seekg(0);
+  if (!file.read(reinterpret_cast<char*>(&header), sizeof header)) return true;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+      header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
+      header.e_phentsize != sizeof(ElfW(Phdr))) {
+    return true;
+  }
+  const auto truncated = [error] {
+    if (error != nullptr) *error = "file cut short: its segments reach past its end";
+    return false;
+  };
+  const std::uint64_t headers_end = static_cast<std::uint64_t>(header.e_phoff) +
+                                    std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
+  if (headers_end > size) return truncated();
+  std::vector<ElfW(Phdr)> segments(header.e_phnum);
+  file.seekg(static_cast<std::streamoff>(header.e_phoff));
+  if (!file.read(reinterpret_cast<char*>(segments.data()),
+                 static_cast<std::streamsize>(segments.size() * sizeof(ElfW(Phdr))))) {
+    return truncated();
+  }
+  for (const ElfW(Phdr) & segment : segments) {
+    if (segment.p_type == PT_LOAD &&
+        static_cast<std::uint64_t>(segment.p_offset) + segment.p_filesz > size) {
+      return truncated();
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ProcessExecutablePath() {
@@ -79,6 +122,7 @@ ModuleHandle LoadModuleByName(const std::string& file_name) {
 ModuleHandle LoadModuleFromPath(const std::string& path, std::string* error) {
   // A name without a slash would be searched in the system's library folders.
   const std::string name = path.find('/') == std::string::npos ? "./" + path : path;
+  if (!SegmentsWithinFile(name, error)) return nullptr;
   dlerror();
   ModuleHandle module = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr && error != nullptr) {
