@@ -6,14 +6,21 @@
 //   - scaling rows (Scale/UNIT/SHAPE/N): time(2n) / time(n) for each pair of sizes, and the
 //     largest of them.
 // Without --table the console output comes first and the table follows it.
+//
+// --write-javascript=FILE [--size=BYTES] writes generated library code (ASCII, 10 MiB by
+// default) into FILE and runs nothing, for the comparison script of this folder.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "bench/inputs.h"
 
 namespace {
 
@@ -42,6 +49,15 @@ std::string SizeText(long long n) {
   return std::to_string(n);
 }
 
+// True when some row belongs to the section: its name has `parts` parts, the first `first`.
+bool HasSection(const std::vector<Row>& rows, const std::string& first, std::size_t parts) {
+  for (const Row& row : rows) {
+    const auto p = Parts(row.name);
+    if (p.size() == parts && p[0] == first) return true;
+  }
+  return false;
+}
+
 void PrintTable(const std::vector<Row>& rows) {
   std::map<std::string, double> floor_time;  // input -> seconds
   for (const Row& row : rows) {
@@ -51,8 +67,10 @@ void PrintTable(const std::vector<Row>& rows) {
     }
   }
 
-  std::printf("\n%-44s %10s %10s %9s\n", "Throughput (UTF-16 content)", "MB/s", "Mchar/s",
-              "x floor");
+  if (HasSection(rows, "Throughput", 3)) {
+    std::printf("\n%-44s %10s %10s %9s\n", "Throughput (UTF-16 content)", "MB/s", "Mchar/s",
+                "x floor");
+  }
   for (const Row& row : rows) {
     const auto parts = Parts(row.name);
     if (parts.size() != 3 || parts[0] != "Throughput") continue;
@@ -65,7 +83,9 @@ void PrintTable(const std::vector<Row>& rows) {
     std::printf("\n");
   }
 
-  std::printf("\n%-44s %10s %10s\n", "Calls", "calls/s", "ns/call");
+  if (HasSection(rows, "Calls", 3)) {
+    std::printf("\n%-44s %10s %10s\n", "Calls", "calls/s", "ns/call");
+  }
   for (const Row& row : rows) {
     const auto parts = Parts(row.name);
     if (parts.size() != 3 || parts[0] != "Calls") continue;
@@ -105,9 +125,13 @@ void PrintTable(const std::vector<Row>& rows) {
       worst = max_ratio;
       worst_family = family;
     }
-    std::printf("  %-42s %6.2f  %s\n", family.c_str(), max_ratio, ratios.c_str());
+    if (ratios.empty()) {
+      std::printf("  %-42s %6s\n", family.c_str(), "-");  // a single size: nothing to compare
+    } else {
+      std::printf("  %-42s %6.2f  %s\n", family.c_str(), max_ratio, ratios.c_str());
+    }
   }
-  std::printf("\n  largest scaling ratio: %.2f (%s)\n", worst, worst_family.c_str());
+  if (worst > 0) std::printf("\n  largest scaling ratio: %.2f (%s)\n", worst, worst_family.c_str());
 }
 
 // Keeps every finished run for the table; prints them as well when `echo` is set.
@@ -161,18 +185,38 @@ class TableReporter : public benchmark::ConsoleReporter {
   std::vector<Row> rows_;
 };
 
+// Writes `bytes` bytes of generated JavaScript into `path`; answers the exit status.
+int WriteJavaScript(const std::string& path, std::size_t bytes) {
+  std::ofstream out(path, std::ios::binary);
+  // The generator's non-ASCII characters become "?", so that the file is one byte per unit.
+  std::string text = kpx::bench::Narrow(kpx::bench::GenerateJavaScript(bytes));
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+  }
+  out << text;
+  return out ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool table_only = false;
+  std::string write_path;
+  std::size_t write_bytes = std::size_t{10} << 20;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--table") == 0) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--write-javascript=")) {
+      write_path = arg.substr(std::strlen("--write-javascript="));
+    } else if (arg.starts_with("--size=")) {
+      write_bytes = std::stoull(std::string(arg.substr(std::strlen("--size="))));
+    } else if (arg == "--table") {
       table_only = true;
     } else {
       args.push_back(argv[i]);
     }
   }
+  if (!write_path.empty()) return WriteJavaScript(write_path, write_bytes);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

@@ -51,6 +51,7 @@ stage setup bash scripts/setup.sh
 stage native bash scripts/test-native.sh
 stage windows bash scripts/test-windows.sh
 stage sanitize bash scripts/test-sanitize.sh
+stage bench-smoke bash scripts/test-bench-smoke.sh
 # Further stages (fuzz smoke, valgrind) join here, one line each.
 
 summary
