@@ -1,5 +1,6 @@
 #include "treeline/brace_scanner.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,23 +24,72 @@ constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 constexpr bool IsNameStart(char16_t c) { return IsAsciiLetter(c) || c == u'_' || c == u'$'; }
 constexpr bool IsNamePart(char16_t c) { return IsNameStart(c) || IsDigit(c); }
 
-// Characters that mean nothing in any state; the main pass steps over runs of them at once.
-constexpr bool IsInert(char16_t c) {
-  switch (c) {
-    case 0:
-    case u'\n':
-    case u'\r':
-    case u'"':
-    case u'\'':
-    case u'*':
-    case u'/':
-    case u'\\':
-    case u'f':
-    case u'{':
-    case u'}':
-      return false;
-    default:
-      return true;
+// What the main pass can react to depends on where it stands. Each mode has its own set of
+// characters that make it stop; every other character means nothing there, and the pass steps
+// over runs of them at once. The NUL that ends the text stops every mode; characters above 127
+// stop none.
+enum class SkipMode {
+  kTopLevel,      // outside strings and comments, at depth 0: quotes, comment openers, keywords
+  kBody,          // outside strings and comments, inside a body: quotes, comment openers, braces
+  kDoubleQuote,   // the closing quote or a backslash
+  kSingleQuote,   // the closing apostrophe or a backslash
+  kBlockComment,  // an asterisk that may close the comment
+  kLineComment,   // a line end
+};
+constexpr int kSkipModes = 6;
+
+constexpr bool Stops(SkipMode mode, char16_t c) {
+  if (c == 0) return true;
+  switch (mode) {
+    case SkipMode::kTopLevel:
+      return c == u'"' || c == u'\'' || c == u'/' || c == u'f';
+    case SkipMode::kBody:
+      return c == u'"' || c == u'\'' || c == u'/' || c == u'{' || c == u'}';
+    case SkipMode::kDoubleQuote:
+      return c == u'"' || c == u'\\';
+    case SkipMode::kSingleQuote:
+      return c == u'\'' || c == u'\\';
+    case SkipMode::kBlockComment:
+      return c == u'*';
+    case SkipMode::kLineComment:
+      return c == u'\r' || c == u'\n';
+  }
+  return true;
+}
+
+// Stops(mode, c) for the characters below 128, one row per mode.
+constexpr std::array<std::array<bool, 128>, kSkipModes> kStops = [] {
+  std::array<std::array<bool, 128>, kSkipModes> table{};
+  for (int mode = 0; mode < kSkipModes; ++mode) {
+    for (int c = 0; c < 128; ++c) {
+      table[mode][c] = Stops(static_cast<SkipMode>(mode), static_cast<char16_t>(c));
+    }
+  }
+  return table;
+}();
+
+SkipMode ModeOf(ScanState state, bool in_function_body) {
+  switch (state) {
+    case ScanState::Outside:
+      return in_function_body ? SkipMode::kBody : SkipMode::kTopLevel;
+    case ScanState::InDoubleQuote:
+      return SkipMode::kDoubleQuote;
+    case ScanState::InSingleQuote:
+      return SkipMode::kSingleQuote;
+    case ScanState::InBlockComment:
+      return SkipMode::kBlockComment;
+    case ScanState::InLineComment:
+      return SkipMode::kLineComment;
+  }
+  return SkipMode::kTopLevel;
+}
+
+// The first position from p on whose character stops the mode.
+std::size_t SkipInert(const char16_t* text, std::size_t p, SkipMode mode) {
+  const std::array<bool, 128>& stops = kStops[static_cast<int>(mode)];
+  for (;; ++p) {
+    const char16_t c = text[p];
+    if (c < 128 && stops[c]) return p;
   }
 }
 
@@ -122,7 +172,7 @@ void ScanBraceFunctions(const char* language, const char16_t* content, TTreeItem
 
   std::size_t p = 0;
   for (;;) {
-    while (IsInert(text[p])) ++p;
+    p = SkipInert(text, p, ModeOf(state, InFunctionBody));
     switch (text[p]) {
       case 0:  // the end of the text
         return;
