@@ -154,7 +154,25 @@ void UseBinaryStandardStreams() {}
 std::string UnicodeToAnsi(std::u16string_view text) {
   std::string out;
   out.resize(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) out[i] = EncodeUnit(text[i]);
+  // A block of ASCII, the common case, converts unit for unit in one sweep without a branch per
+  // unit; a block with anything else goes through EncodeUnit unit by unit.
+  constexpr std::size_t kBlock = 16;
+  std::size_t i = 0;
+  for (; i + kBlock <= text.size(); i += kBlock) {
+    // A local copy of the block, which the bytes written cannot alias.
+    std::array<char16_t, kBlock> units;
+    std::memcpy(units.data(), text.data() + i, sizeof units);
+    char16_t any = 0;
+    for (const char16_t unit : units) any |= unit;
+    std::array<char, kBlock> bytes;
+    if (any < 0x80) {
+      for (std::size_t k = 0; k < kBlock; ++k) bytes[k] = static_cast<char>(units[k]);
+    } else {
+      for (std::size_t k = 0; k < kBlock; ++k) bytes[k] = EncodeUnit(units[k]);
+    }
+    std::memcpy(out.data() + i, bytes.data(), kBlock);
+  }
+  for (; i < text.size(); ++i) out[i] = EncodeUnit(text[i]);
   return out;
 }
 

@@ -36,34 +36,50 @@ constexpr bool MayBeginKeyword(unsigned char b, bool in_procedure) {
   return in_procedure ? folded == 'e' : (folded == 's' || folded == 'f');
 }
 
-// The bytes that matter outside strings and comments: quotes, the apostrophe, line ends and the
-// bytes where a keyword could begin. One table per value of "a procedure is open", indexed by
-// byte, so that the main pass steps over runs of other bytes with one look-up each.
-constexpr bool MattersOutside(unsigned char b, bool in_procedure) {
-  return b == '"' || b == '\'' || b == '\r' || b == '\n' || MayBeginKeyword(b, in_procedure);
+// Flags of a byte outside strings and comments, one table per value of "a procedure is open".
+// The main pass stops at a byte that always matters (a quote, the apostrophe, a byte above 127,
+// which only the locale can compare) and at a first letter of a keyword that counts now when
+// the next byte may be that keyword's second letter ("u" of "sub " and "function ", "n" of
+// "end ...", in either case, or a byte above 127). Line ends do nothing outside a comment.
+constexpr uint8_t kStop = 1;
+constexpr uint8_t kFirstLetter = 2;
+constexpr uint8_t kSecondLetter = 4;
+
+constexpr uint8_t FlagsOutside(unsigned char b, bool in_procedure) {
+  uint8_t flags = 0;
+  if (b == '"' || b == '\'' || !IsAscii(b)) flags |= kStop;
+  if (IsAscii(b) && MayBeginKeyword(b, in_procedure)) flags |= kFirstLetter;
+  if (FoldAscii(b) == (in_procedure ? 'n' : 'u') || !IsAscii(b)) flags |= kSecondLetter;
+  return flags;
 }
-constexpr std::array<std::array<bool, 256>, 2> kMattersOutside = [] {
-  std::array<std::array<bool, 256>, 2> table{};
+constexpr std::array<std::array<uint8_t, 256>, 2> kFlagsOutside = [] {
+  std::array<std::array<uint8_t, 256>, 2> table{};
   for (int b = 0; b < 256; ++b) {
-    table[0][b] = MattersOutside(static_cast<unsigned char>(b), false);
-    table[1][b] = MattersOutside(static_cast<unsigned char>(b), true);
+    table[0][b] = FlagsOutside(static_cast<unsigned char>(b), false);
+    table[1][b] = FlagsOutside(static_cast<unsigned char>(b), true);
   }
   return table;
 }();
 
 // Steps over the bytes from i on that mean nothing in `state`: in a string everything but the
-// double quote, in a comment everything but a line end, elsewhere what MattersOutside leaves.
+// double quote, in a comment everything but a line end, elsewhere what the flags leave.
 // Answers the first byte that matters, or the end of the copy.
-std::size_t SkipInert(std::string_view copy, std::size_t i, ScanState state, bool in_procedure) {
+std::size_t SkipInert(const std::string& copy, std::size_t i, ScanState state, bool in_procedure) {
   switch (state) {
     case ScanState::Outside: {
-      const std::array<bool, 256>& matters = kMattersOutside[in_procedure ? 1 : 0];
-      while (i < copy.size() && !matters[static_cast<unsigned char>(copy[i])]) ++i;
+      const std::array<uint8_t, 256>& flags = kFlagsOutside[in_procedure ? 1 : 0];
+      // copy[copy.size()] is the string's NUL, which has no flags.
+      for (; i < copy.size(); ++i) {
+        const uint8_t here = flags[static_cast<unsigned char>(copy[i])];
+        const uint8_t next = flags[static_cast<unsigned char>(copy[i + 1])];
+        // One test per byte, without a branch for each kind of byte.
+        if ((here & kStop) | (here & kFirstLetter & (next >> 1))) return i;
+      }
       return i;
     }
     case ScanState::InQuote: {
       const std::size_t quote = copy.find('"', i);
-      return quote == std::string_view::npos ? copy.size() : quote;
+      return quote == std::string::npos ? copy.size() : quote;
     }
     case ScanState::InComment:
       while (i < copy.size() && copy[i] != '\r' && copy[i] != '\n') ++i;
