@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -107,7 +108,10 @@ void PrintTable(const std::vector<Row>& rows) {
   if (order.empty()) return;
   double worst = 0;
   std::string worst_family;
-  std::printf("\n%-44s %6s   %s\n", "Scaling: time(2n)/time(n)", "max", "per n from the smallest");
+  // "mean" is the ratio per doubling over the whole range, (time(largest) / time(smallest)) to
+  // the power 1 / doublings, which a noisy neighbour disturbs far less than any single pair.
+  std::printf("\n%-44s %6s %6s   %s\n", "Scaling: time(2n)/time(n)", "max", "mean",
+              "per n from the smallest");
   for (const std::string& family : order) {
     auto& points = families[family];
     std::sort(points.begin(), points.end());
@@ -128,7 +132,10 @@ void PrintTable(const std::vector<Row>& rows) {
     if (ratios.empty()) {
       std::printf("  %-42s %6s\n", family.c_str(), "-");  // a single size: nothing to compare
     } else {
-      std::printf("  %-42s %6.2f  %s\n", family.c_str(), max_ratio, ratios.c_str());
+      const double doublings = std::log2(static_cast<double>(points.back().first) /
+                                         static_cast<double>(points.front().first));
+      const double mean = std::pow(points.back().second / points.front().second, 1 / doublings);
+      std::printf("  %-42s %6.2f %6.2f  %s\n", family.c_str(), max_ratio, mean, ratios.c_str());
     }
   }
   if (worst > 0) std::printf("\n  largest scaling ratio: %.2f (%s)\n", worst, worst_family.c_str());
