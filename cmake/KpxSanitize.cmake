@@ -20,6 +20,11 @@ endif()
 set(KPX_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
                         -fno-omit-frame-pointer)
 add_compile_options(${KPX_SANITIZER_FLAGS})
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  # Instrumented code at -O0 is several times slower; -O1 keeps stack traces exact enough and
+  # lets the hostile-input tests (64 MiB blocks) run in seconds.
+  add_compile_options(-O1)
+endif()
 add_link_options(-fsanitize=address,undefined)
 if(KPX_FUZZ)
   # Coverage feedback for the library code; the driver itself comes with -fsanitize=fuzzer.

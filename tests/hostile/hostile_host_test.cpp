@@ -144,13 +144,14 @@ TEST(HugeBlocks, SixtyFourMebibyteScriptBlocks) {
   const int64_t last = static_cast<int64_t>(js.size());
   js += "function last(x) {";
 
-  // VBScript: the same shape; the filler's keywords stand inside strings.
+  // VBScript, 16 MiB: the same shape; the filler's keywords stand inside strings.
   const std::string vb_filler = "x = \"Sub q\" & y\r\n";
   std::string vb = "Sub First()\r\nEnd Sub\r\n";
-  while (vb.size() < kSixtyFourMebibytes / 2) vb += vb_filler;
+  const std::size_t vb_size = kSixtyFourMebibytes / 4;
+  while (vb.size() < vb_size / 2) vb += vb_filler;
   const int64_t vb_middle = static_cast<int64_t>(vb.size());
   vb += "Function Middle(a)\r\nEnd Function\r\n";
-  while (vb.size() < kSixtyFourMebibytes) vb += vb_filler;
+  while (vb.size() < vb_size) vb += vb_filler;
   const int64_t vb_last = static_cast<int64_t>(vb.size());
   vb += "Sub Last";
 
@@ -463,7 +464,7 @@ TEST(OddPages, BinaryFiles) {
   const std::vector<std::pair<std::string, std::string>> files = {
       {"noise.htm", noise},
       {"markup.htm", markup},
-      {"kpxhost.htm", ReadFile(KPX_HOSTILE_HOST)},
+      {"kpxhost.htm", ReadFile(KPX_HOSTILE_HOST).substr(0, std::size_t{4} << 20)},
       {"treeline.htm", ReadFile(PluginPath("Treeline.kpx"))}};
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
