@@ -74,7 +74,7 @@ const char kProbeName[] = "module_probe.kpx";
 // and ends a thread while the module is loaded, unloads it and answers the log.
 std::vector<std::string> RunProbe(const fs::path& folder, const fs::path& module_path) {
   fs::create_directories(module_path.parent_path());
-  fs::copy_file(fs::current_path() / kProbeName, module_path);
+  fs::copy_file(fs::path(KPX_PROBE_MODULE), module_path);
   ScopedCurrentPath in_folder(folder);
   std::string error;
   ScopedModule module(platform::LoadModuleFromPath(module_path.string(), &error));
