@@ -11,7 +11,22 @@
 
 namespace kpx {
 
-constinit std::unique_ptr<TStringList> LanguageMap;
+namespace {
+
+// The storage of LanguageMap, which has no static destructor: only UnloadLanguageMap destroys
+// the map. A host that exits without unloading the module runs the module's static destructors
+// first and its unload notification afterwards, so a destructor here would free the map once
+// and the unload would free it again.
+union LanguageMapStorage {
+  constexpr LanguageMapStorage() : map() {}
+  ~LanguageMapStorage() {}
+  std::unique_ptr<TStringList> map;
+};
+constinit LanguageMapStorage g_language_map_storage;
+
+}  // namespace
+
+constinit std::unique_ptr<TStringList>& LanguageMap = g_language_map_storage.map;
 
 namespace {
 

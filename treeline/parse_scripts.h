@@ -22,8 +22,9 @@ namespace kpx {
 
 // Alternative language names: one entry per key of the INI section "ScriptNames", in file
 // order, as key "=" value. Null before the load and after the unload, which a lookup reads as an
-// empty map. Constant-initialised, so it is valid before any constructor of the module runs.
-extern constinit std::unique_ptr<TStringList> LanguageMap;
+// empty map. Constant-initialised, so it is valid before any constructor of the module runs;
+// only UnloadLanguageMap destroys it, never a static destructor.
+extern std::unique_ptr<TStringList>& LanguageMap;
 
 // The INI section that holds the language names.
 inline constexpr const char* kScriptNamesSection = "ScriptNames";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -331,7 +332,9 @@ TEST(Unterminated, StringsAndCommentsAtEveryPositionOfAScript) {
       }
       // Outside every definition a string or block comment hides all that follows (a line
       // comment ends at the line end).
-      if (top_level[p] && std::string_view(opener) != "//") EXPECT_EQ(got, before);
+      if (top_level[p] && std::string_view(opener) != "//") {
+        EXPECT_EQ(got, before);
+      }
     }
   }
 }
