@@ -52,7 +52,8 @@ stage native bash scripts/test-native.sh
 stage windows bash scripts/test-windows.sh
 stage sanitize bash scripts/test-sanitize.sh
 stage bench-smoke bash scripts/test-bench-smoke.sh
-# Further stages (fuzz smoke, valgrind) join here, one line each.
+stage fuzz-smoke bash scripts/test-fuzz.sh
+stage valgrind bash scripts/test-valgrind.sh
 
 summary
 echo
