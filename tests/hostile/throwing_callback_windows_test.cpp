@@ -37,7 +37,9 @@ void CallWithThrowingCallback() {
 
 TEST(ThrowingCallbackDeathTest, EndsTheProcessOnWindows) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(CallWithThrowingCallback(), "");
+  // Measured under Wine: the plug-in's runtime reports the exception and aborts with status 3.
+  EXPECT_EXIT(CallWithThrowingCallback(), ::testing::ExitedWithCode(3),
+              "terminate called after throwing an instance of 'std::runtime_error'");
 }
 
 }  // namespace
