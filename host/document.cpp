@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace kpx::host {
@@ -723,20 +724,12 @@ class PageScanner {
 
 Document Document::Read(std::string_view bytes, SourceKind kind) {
   Document document;
-  DecodedText decoded = Decode(bytes);
+  CompactText decoded = DecodeCompact(bytes);
   document.encoding_ = decoded.encoding;
   document.text_ = std::move(decoded.text);
-  document.byte_offsets_ = std::move(decoded.byte_offsets);
-
-  const std::u16string& text = document.text_;
-  document.line_starts_.push_back(0);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    if (text[i] == '\r' || text[i] == '\n') document.line_starts_.push_back(i + 1);
-    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      document.pair_seconds_.push_back(++i);
-    }
-  }
+  document.short_units_ = std::move(decoded.short_units);
+  document.input_size_ = bytes.size();
+  document.IndexPositions();
 
   const auto whole_file = [&document](ElementKind element_kind, std::u16string language) {
     Element block;
@@ -781,26 +774,120 @@ std::u16string_view Document::Slice(TextRange range) const {
   return std::u16string_view(text_).substr(begin, end - begin);
 }
 
+namespace {
+
+// The first of sorted ranges that do not overlap (so that their ends are sorted too) to end
+// after `position`.
+std::vector<TextRange>::const_iterator FirstRangeEndingAfter(const std::vector<TextRange>& ranges,
+                                                             std::size_t position) {
+  return std::upper_bound(ranges.begin(), ranges.end(), position,
+                          [](std::size_t p, const TextRange& range) { return p < range.end; });
+}
+
+}  // namespace
+
+// A line begins after a line feed, and after a carriage return that no line feed follows. The
+// second unit of a surrogate pair adds no column: the pair is one character.
+void Document::Advance(std::size_t from, std::size_t to, Cursor* cursor) const {
+  Cursor at = *cursor;
+  auto short_unit =
+      std::lower_bound(short_units_.cbegin(), short_units_.cend(), from,
+                       [](const ShortUnit& unit, std::size_t p) { return unit.position < p; });
+  for (std::size_t position = from; position < to; ++position) {
+    const char16_t unit = text_[position];
+    if (short_unit != short_units_.cend() && short_unit->position == position) {
+      at.byte += short_unit->bytes;
+      ++short_unit;
+    } else {
+      at.byte += UnitInputSize(encoding_, unit);
+    }
+    if (unit == 0) ++at.nuls;
+    const bool line_end =
+        unit == '\n' ||
+        (unit == '\r' && (position + 1 == text_.size() || text_[position + 1] != '\n'));
+    if (line_end) {
+      ++at.line;
+      at.column = 1;
+    } else if (!(IsLowSurrogate(unit) && position > 0 && IsHighSurrogate(text_[position - 1]))) {
+      ++at.column;
+    }
+  }
+  *cursor = at;
+}
+
+// Most runs of text are ASCII without carriage returns or NULs. There every unit is one column
+// and one ASCII unit's width of input, and only line feeds begin lines, so counting them and
+// finding the last one moves the cursor: two passes that compile to a few wide instructions per
+// unit, where Advance takes a branch or two.
+bool Document::AdvanceOverAsciiLines(std::size_t from, std::size_t to, Cursor* cursor) const {
+  const char16_t* const units = text_.data();
+  // Counters as wide as the units, which a block of kCheckpointSpan units cannot overflow, so
+  // that the counting works on many units at once.
+  static_assert(kCheckpointSpan <= UINT16_MAX);
+  uint16_t others = 0;
+  uint16_t line_feeds = 0;
+  for (std::size_t position = from; position < to; ++position) {
+    const char16_t unit = units[position];
+    others += (unit >= 0x80) | (unit == '\r') | (unit == 0);
+    line_feeds += unit == '\n';
+  }
+  if (others != 0) return false;
+  cursor->byte += (to - from) * UnitInputSize(encoding_, u'a');
+  if (line_feeds == 0) {
+    cursor->column += to - from;
+    return true;
+  }
+  cursor->line += line_feeds;
+  std::size_t line_start = to;
+  while (units[line_start - 1] != '\n') --line_start;
+  cursor->column = to - line_start + 1;
+  return true;
+}
+
+void Document::IndexPositions() {
+  const std::size_t size = text_.size();
+  checkpoints_.reserve(size / kCheckpointSpan + 1);
+  Cursor cursor;
+  cursor.byte = ByteOrderMarkSize(encoding_);
+  for (std::size_t block = 0; block <= size; block += kCheckpointSpan) {
+    checkpoints_.push_back(cursor);
+    const std::size_t end = std::min(block + kCheckpointSpan, size);
+    if (!AdvanceOverAsciiLines(block, end, &cursor)) Advance(block, end, &cursor);
+  }
+}
+
+Document::Cursor Document::CursorAt(std::size_t position) const {
+  position = std::min(position, text_.size());
+  const std::size_t from = position / kCheckpointSpan * kCheckpointSpan;
+  Cursor cursor = checkpoints_[from / kCheckpointSpan];
+  Advance(from, position, &cursor);
+  return cursor;
+}
+
 std::size_t Document::ByteOffset(std::size_t position) const {
-  return byte_offsets_[std::min(position, text_.size())];
+  // The end of the text is the end of the input, also after an odd last byte of UTF-16.
+  if (position >= text_.size()) return input_size_;
+  return CursorAt(position).byte;
 }
 
 LineColumn Document::LineColumnOf(std::size_t position) const {
-  position = std::min(position, text_.size());
-  const auto line = std::upper_bound(line_starts_.begin(), line_starts_.end(), position) - 1;
-  const auto first_second = std::lower_bound(pair_seconds_.begin(), pair_seconds_.end(), *line);
-  const auto end_second = std::lower_bound(first_second, pair_seconds_.end(), position);
-  const std::size_t characters = position - *line - (end_second - first_second);
-  return {static_cast<std::size_t>(line - line_starts_.begin()) + 1, characters + 1};
+  const Cursor cursor = CursorAt(position);
+  return {cursor.line, cursor.column};
+}
+
+bool Document::HasNulIn(TextRange range) const {
+  return CursorAt(range.end).nuls != CursorAt(range.begin).nuls;
+}
+
+bool Document::HasServerCodeIn(TextRange range) const {
+  const auto first = FirstRangeEndingAfter(server_ranges_, range.begin);
+  return first != server_ranges_.end() && first->begin < range.end;
 }
 
 std::u16string Document::HookContent(const Element& element) const {
   std::u16string content(Slice(element.content));
   if (element.kind == ElementKind::kScript || element.kind == ElementKind::kTitle) {
-    // Server ranges do not overlap and are sorted, so their ends are sorted too.
-    auto range =
-        std::upper_bound(server_ranges_.begin(), server_ranges_.end(), element.content.begin,
-                         [](std::size_t position, const TextRange& r) { return position < r.end; });
+    auto range = FirstRangeEndingAfter(server_ranges_, element.content.begin);
     for (; range != server_ranges_.end() && range->begin < element.content.end; ++range) {
       const std::size_t begin = std::max(range->begin, element.content.begin);
       const std::size_t end = std::min(range->end, element.content.end);
@@ -812,6 +899,21 @@ std::u16string Document::HookContent(const Element& element) const {
   }
   std::replace(content.begin(), content.end(), u'\0', u'\uFFFD');
   return content;
+}
+
+Document::HookText Document::HookContentText(const Element& element) const {
+  HookText hook_text;
+  const std::u16string_view content = Slice(element.content);
+  hook_text.size_ = content.size();
+  const bool blanked =
+      (element.kind == ElementKind::kScript || element.kind == ElementKind::kTitle) &&
+      HasServerCodeIn(element.content);
+  if (element.content.end >= text_.size() && !blanked && !HasNulIn(element.content)) {
+    hook_text.borrowed_ = content.data();
+  } else {
+    hook_text.copy_ = HookContent(element);
+  }
+  return hook_text;
 }
 
 namespace {

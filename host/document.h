@@ -112,14 +112,52 @@ class Document {
   // becomes U+FFFD.
   std::u16string HookContent(const Element& element) const;
 
+  // The same content as HookContent, NUL-terminated for a hook. When the text of the document
+  // already is that content up to its end (nothing to blank out, no NUL, and the content runs to
+  // the end of the text, where the text's own NUL follows), it points into the text, and the
+  // document must outlive it; otherwise it holds a copy.
+  class HookText {
+   public:
+    const char16_t* c_str() const { return copy_ ? copy_->c_str() : borrowed_; }
+    std::size_t size() const { return size_; }
+
+   private:
+    friend class Document;
+    std::optional<std::u16string> copy_;
+    const char16_t* borrowed_ = nullptr;
+    std::size_t size_ = 0;
+  };
+  HookText HookContentText(const Element& element) const;
+
  private:
   friend class PageScanner;
 
+  // Where the text stands at a position: its line and column, its offset in the input, and the
+  // number of NULs before it.
+  struct Cursor {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    std::size_t byte = 0;
+    std::size_t nuls = 0;
+  };
+  // A cursor is kept every kCheckpointSpan units; any other position is found by a walk of
+  // fewer units than that from the checkpoint before it.
+  static constexpr std::size_t kCheckpointSpan = 256;
+
+  void IndexPositions();
+  // Moves `cursor` from position `from` to position `to`, one unit at a time.
+  void Advance(std::size_t from, std::size_t to, Cursor* cursor) const;
+  // The same for the common run of text that allows a shortcut; false when it does not.
+  bool AdvanceOverAsciiLines(std::size_t from, std::size_t to, Cursor* cursor) const;
+  Cursor CursorAt(std::size_t position) const;
+  bool HasServerCodeIn(TextRange range) const;
+  bool HasNulIn(TextRange range) const;
+
   Encoding encoding_ = Encoding::kUtf8;
   std::u16string text_;
-  std::vector<std::size_t> byte_offsets_;
-  std::vector<std::size_t> line_starts_;
-  std::vector<std::size_t> pair_seconds_;  // positions of the second units of surrogate pairs
+  std::size_t input_size_ = 0;
+  std::vector<ShortUnit> short_units_;
+  std::vector<Cursor> checkpoints_;  // at positions 0, kCheckpointSpan, ... up to text_.size()
   std::vector<Element> elements_;
   std::vector<TagSpan> metas_;
   std::optional<TagSpan> doctype_;

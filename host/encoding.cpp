@@ -1,7 +1,9 @@
 #include "host/encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace kpx::host {
 namespace {
@@ -49,35 +51,87 @@ constexpr LeadByte ClassifyLead(unsigned char byte) {
   return {0, 0, 0};
 }
 
-// Appends one code point as UTF-16, recording `offset` for each unit it yields.
-void AppendCodePoint(uint32_t code_point, std::size_t offset, DecodedText* out) {
-  if (code_point < 0x10000) {
-    out->text.push_back(static_cast<char16_t>(code_point));
-    out->byte_offsets.push_back(offset);
-    return;
+// Appends units to a text through a small buffer, so that the text is written once, in large
+// pieces, and never filled in advance.
+class UnitWriter {
+ public:
+  UnitWriter(std::u16string* text, std::size_t most) : text_(*text) { text_.reserve(most); }
+  UnitWriter(const UnitWriter&) = delete;
+  UnitWriter& operator=(const UnitWriter&) = delete;
+  ~UnitWriter() { Flush(); }
+
+  // The number of units written so far.
+  std::size_t size() const { return text_.size() + buffered_; }
+  void Put(char16_t unit) {
+    if (buffered_ == kBufferSize) Flush();
+    buffer_[buffered_++] = unit;
   }
-  code_point -= 0x10000;
-  out->text.push_back(static_cast<char16_t>(0xD800 + (code_point >> 10)));
-  out->text.push_back(static_cast<char16_t>(0xDC00 + (code_point & 0x3FF)));
-  out->byte_offsets.push_back(offset);
-  out->byte_offsets.push_back(offset);
+  void PutCodePoint(uint32_t code_point) {
+    if (code_point < 0x10000) return Put(static_cast<char16_t>(code_point));
+    code_point -= 0x10000;
+    Put(static_cast<char16_t>(0xD800 + (code_point >> 10)));
+    Put(static_cast<char16_t>(0xDC00 + (code_point & 0x3FF)));
+  }
+  // Copies eight ASCII bytes, one unit each.
+  void PutAscii8(const char* bytes) {
+    if (buffered_ > kBufferSize - 8) Flush();
+    for (std::size_t k = 0; k < 8; ++k) {
+      buffer_[buffered_ + k] = static_cast<unsigned char>(bytes[k]);
+    }
+    buffered_ += 8;
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 512;
+
+  void Flush() {
+    text_.append(buffer_.data(), buffered_);
+    buffered_ = 0;
+  }
+
+  std::u16string& text_;
+  std::array<char16_t, kBufferSize> buffer_;
+  std::size_t buffered_ = 0;
+};
+
+// True when none of the eight bytes at `bytes` has its high bit set.
+bool IsAsciiWord(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return (word & 0x8080808080808080u) == 0;
 }
 
-// Decodes UTF-8 from `begin` on into `out`; answers whether every sequence was well-formed.
-bool DecodeUtf8(std::string_view bytes, std::size_t begin, DecodedText* out) {
+enum class IllFormed { kReplace, kStop };
+
+// Decodes UTF-8 from `begin` on into `out`; answers whether every sequence was well-formed. With
+// kStop decoding ends at the first ill-formed sequence, the text then being incomplete.
+bool DecodeUtf8(std::string_view bytes, std::size_t begin, IllFormed ill_formed, CompactText* out) {
+  // Never more units than bytes: a four-byte sequence gives two.
+  UnitWriter writer(&out->text, bytes.size() - std::min(begin, bytes.size()));
+  const auto replace = [&](std::size_t length) {
+    if (length < 3) out->short_units.push_back({writer.size(), length});
+    writer.Put(kReplacement);
+  };
   bool valid = true;
   std::size_t i = begin;
   while (i < bytes.size()) {
+    // Most text is ASCII: eight bytes at a time while no byte has its high bit set.
+    while (bytes.size() - i >= 8 && IsAsciiWord(bytes.data() + i)) {
+      writer.PutAscii8(bytes.data() + i);
+      i += 8;
+    }
+    if (i == bytes.size()) break;
     const auto lead = static_cast<unsigned char>(bytes[i]);
     const LeadByte kind = ClassifyLead(lead);
     if (kind.length == 1) {
-      AppendCodePoint(lead, i, out);
+      writer.Put(lead);
       ++i;
       continue;
     }
     if (kind.length == 0) {
-      AppendCodePoint(kReplacement, i, out);
       valid = false;
+      if (ill_formed == IllFormed::kStop) return false;
+      replace(1);
       ++i;
       continue;
     }
@@ -92,39 +146,34 @@ bool DecodeUtf8(std::string_view bytes, std::size_t begin, DecodedText* out) {
       code_point = (code_point << 6) | (next & 0x3F);
     }
     if (taken == kind.length) {
-      AppendCodePoint(code_point, i, out);
+      writer.PutCodePoint(code_point);
     } else {
       // A truncated or broken sequence: its well-formed prefix is one replacement character,
       // and decoding resumes at the byte that broke it.
-      AppendCodePoint(kReplacement, i, out);
       valid = false;
+      if (ill_formed == IllFormed::kStop) return false;
+      replace(j - i);
     }
     i = j;
   }
   return valid;
 }
 
-void DecodeUtf16(std::string_view bytes, bool big_endian, DecodedText* out) {
+void DecodeUtf16(std::string_view bytes, bool big_endian, CompactText* out) {
+  UnitWriter writer(&out->text, (bytes.size() - 1) / 2);  // after the 2-byte mark, rounded up
   std::size_t i = 2;
   for (; i + 1 < bytes.size(); i += 2) {
     const auto first = static_cast<unsigned char>(bytes[i]);
     const auto second = static_cast<unsigned char>(bytes[i + 1]);
-    out->text.push_back(
-        static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first));
-    out->byte_offsets.push_back(i);
+    writer.Put(static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first));
   }
-  if (i < bytes.size()) {
-    // A last byte without its partner.
-    out->text.push_back(kReplacement);
-    out->byte_offsets.push_back(i);
-  }
+  // A last byte without its partner.
+  if (i < bytes.size()) writer.Put(kReplacement);
 }
 
-void DecodeWindows1252(std::string_view bytes, DecodedText* out) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    out->text.push_back(FromWindows1252(static_cast<unsigned char>(bytes[i])));
-    out->byte_offsets.push_back(i);
-  }
+void DecodeWindows1252(std::string_view bytes, CompactText* out) {
+  UnitWriter writer(&out->text, bytes.size());
+  for (const char byte : bytes) writer.Put(FromWindows1252(static_cast<unsigned char>(byte)));
 }
 
 bool StartsWith(std::string_view bytes, std::string_view prefix) {
@@ -163,39 +212,57 @@ std::size_t ByteOrderMarkSize(Encoding encoding) {
   return 0;
 }
 
-DecodedText Decode(std::string_view bytes) {
-  DecodedText out;
-  out.text.reserve(bytes.size());
-  out.byte_offsets.reserve(bytes.size() + 1);
+CompactText DecodeCompact(std::string_view bytes) {
+  CompactText out;
   if (StartsWith(bytes, "\xEF\xBB\xBF")) {
     out.encoding = Encoding::kUtf8Bom;
-    DecodeUtf8(bytes, 3, &out);
+    DecodeUtf8(bytes, 3, IllFormed::kReplace, &out);
   } else if (StartsWith(bytes, "\xFF\xFE")) {
     out.encoding = Encoding::kUtf16Le;
     DecodeUtf16(bytes, false, &out);
   } else if (StartsWith(bytes, "\xFE\xFF")) {
     out.encoding = Encoding::kUtf16Be;
     DecodeUtf16(bytes, true, &out);
-  } else if (DecodeUtf8(bytes, 0, &out)) {
+  } else if (DecodeUtf8(bytes, 0, IllFormed::kStop, &out)) {
     out.encoding = Encoding::kUtf8;
   } else {
     out.encoding = Encoding::kWindows1252;
     out.text.clear();
-    out.byte_offsets.clear();
+    out.short_units.clear();
     DecodeWindows1252(bytes, &out);
+  }
+  return out;
+}
+
+DecodedText Decode(std::string_view bytes) {
+  CompactText compact = DecodeCompact(bytes);
+  DecodedText out;
+  out.encoding = compact.encoding;
+  out.text = std::move(compact.text);
+  out.byte_offsets.reserve(out.text.size() + 1);
+  std::size_t offset = ByteOrderMarkSize(out.encoding);
+  auto short_unit = compact.short_units.begin();
+  for (std::size_t position = 0; position < out.text.size(); ++position) {
+    out.byte_offsets.push_back(offset);
+    if (short_unit != compact.short_units.end() && short_unit->position == position) {
+      offset += short_unit->bytes;
+      ++short_unit;
+    } else {
+      offset += UnitInputSize(out.encoding, out.text[position]);
+    }
   }
   out.byte_offsets.push_back(bytes.size());
   return out;
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-  DecodedText scratch;
-  return DecodeUtf8(bytes, 0, &scratch);
+  CompactText scratch;
+  return DecodeUtf8(bytes, 0, IllFormed::kStop, &scratch);
 }
 
 std::u16string Utf8ToUtf16(std::string_view bytes) {
-  DecodedText out;
-  DecodeUtf8(bytes, 0, &out);
+  CompactText out;
+  DecodeUtf8(bytes, 0, IllFormed::kReplace, &out);
   return std::move(out.text);
 }
 
@@ -230,8 +297,8 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 }
 
 std::u16string ArgumentToUtf16(std::string_view bytes) {
-  DecodedText out;
-  if (DecodeUtf8(bytes, 0, &out)) return std::move(out.text);
+  CompactText out;
+  if (DecodeUtf8(bytes, 0, IllFormed::kStop, &out)) return std::move(out.text);
   return Windows1252ToUtf16(bytes);
 }
 

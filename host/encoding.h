@@ -42,6 +42,47 @@ struct DecodedText {
 // decodes. Linear in the input.
 DecodedText Decode(std::string_view bytes);
 
+// A unit of text decoded from UTF-8 that stands for fewer input bytes than UnitInputSize says:
+// a U+FFFD in place of an ill-formed sequence of one or two bytes.
+struct ShortUnit {
+  std::size_t position = 0;  // in the text
+  std::size_t bytes = 0;     // 1 or 2
+  friend bool operator==(const ShortUnit&, const ShortUnit&) = default;
+};
+
+// Decoded bytes without an offset per unit: the offset of every unit follows from the sizes of
+// the units before it (UnitInputSize, or the size that short_units gives), so a forward walk over
+// the text finds it. The same detection and text as Decode.
+struct CompactText {
+  Encoding encoding = Encoding::kUtf8;
+  std::u16string text;
+  std::vector<ShortUnit> short_units;  // in text order; only UTF-8 with a byte-order mark has any
+};
+
+CompactText DecodeCompact(std::string_view bytes);
+
+// The number of input bytes that one unit of a text decoded in `encoding` stands for, ShortUnits
+// aside: 1 in Windows-1252; 2 in UTF-16 (the last unit of an input of odd size stands for the one
+// byte left); in UTF-8 the length of the unit's character, a surrogate pair counting 0 for its
+// first unit and 4 for its second, since both begin at the same byte.
+constexpr std::size_t UnitInputSize(Encoding encoding, char16_t unit) {
+  switch (encoding) {
+    case Encoding::kWindows1252:
+      return 1;
+    case Encoding::kUtf16Le:
+    case Encoding::kUtf16Be:
+      return 2;
+    case Encoding::kUtf8Bom:
+    case Encoding::kUtf8:
+      break;
+  }
+  if (unit < 0x80) return 1;
+  if (unit < 0x800) return 2;
+  if (unit >= 0xD800 && unit <= 0xDBFF) return 0;
+  if (unit >= 0xDC00 && unit <= 0xDFFF) return 4;
+  return 3;
+}
+
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF, no truncated sequence).
 bool IsValidUtf8(std::string_view bytes);

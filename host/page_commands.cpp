@@ -105,7 +105,7 @@ class Run {
 // A page read from a file.
 struct Page {
   std::string path;
-  std::string bytes;
+  std::string bytes;  // kept only for the commands that rewrite the page
   Document document;
 
   std::string Where(std::size_t position) const {
@@ -119,7 +119,11 @@ bool HasExtension(const std::string& path, std::string_view extension) {
   return SameTagName(actual, extension);
 }
 
-std::optional<Page> ReadPage(Run& run, const std::string& path) {
+// Whether a command needs the bytes of its pages once they are read: only those that rewrite
+// them do, and the bytes of a large page are worth giving back early.
+enum class KeepBytes { kNo, kYes };
+
+std::optional<Page> ReadPage(Run& run, const std::string& path, KeepBytes keep) {
   std::string error;
   std::optional<std::string> bytes = ReadFileBytes(path, &error);
   if (!bytes) {
@@ -132,7 +136,8 @@ std::optional<Page> ReadPage(Run& run, const std::string& path) {
   if (HasExtension(path, ".vbs")) kind = SourceKind::kVBScript;
   if (HasExtension(path, ".php")) kind = SourceKind::kPhp;
   Document document = Document::Read(*bytes, kind);
-  Page page{path, std::move(*bytes), std::move(document)};
+  if (keep == KeepBytes::kNo) bytes.reset();
+  Page page{path, bytes ? std::move(*bytes) : std::string(), std::move(document)};
   run.Note(path, "read as " + std::string(EncodingName(page.document.encoding())));
   return page;
 }
@@ -160,17 +165,20 @@ bool IsScriptBlock(ElementKind kind) { return kind != ElementKind::kTitle; }
 
 void Outline(const PageOptions& options) {
   Run run(options);
+  // Only the form that is written is built: the JSON tree, or the lines of text.
   Json files = Json::array();
   std::string text;
   for (const std::string& path : options.files) {
-    const std::optional<Page> page = ReadPage(run, path);
+    const std::optional<Page> page = ReadPage(run, path, KeepBytes::kNo);
     if (!page) continue;
     const Document& document = page->document;
     Json blocks = Json::array();
+    bool any_block = false;
     for (const Element& element : document.elements()) {
       const std::string_view name = PresentedTagName(element.kind);
       const auto hooks = Inclusions(run, "tree", name);
       if (!IsScriptBlock(element.kind) && hooks.empty()) continue;
+      any_block = true;
 
       const std::string tag_text =
           platform::UnicodeToAnsi(PresentedTagText(document, element, options.as_written));
@@ -178,24 +186,31 @@ void Outline(const PageOptions& options) {
       tag.SetText(tag_text);
       const std::string language =
           element.kind == ElementKind::kPhp ? "PHP" : AnsiToUtf8(tag.GetAttribute("language"));
-      const LineColumn at = document.LineColumnOf(element.start);
       Json block = Json::object();
-      block["kind"] = name;
-      block["language"] = language;
-      block["line"] = at.line;
-      block["column"] = at.column;
-      text += page->Where(element.start) + ": " + std::string(name) +
-              (language.empty() ? "" : " " + language) + "\n";
+      if (options.json) {
+        const LineColumn at = document.LineColumnOf(element.start);
+        block["kind"] = name;
+        block["language"] = language;
+        block["line"] = at.line;
+        block["column"] = at.column;
+      } else {
+        text += page->Where(element.start) + ": " + std::string(name) +
+                (language.empty() ? "" : " " + language) + "\n";
+      }
 
       Json items = Json::array();
-      const std::u16string content = document.HookContent(element);
+      const Document::HookText content = document.HookContentText(element);
       for (const RecordedRegistration* hook : hooks) {
         for (const TreeItemRecord& item :
              CallTreeHook(hook->tree_hook(), tag_text.c_str(), content.c_str())) {
           const std::size_t position = ContentPosition(element, item.start);
-          const LineColumn item_at = document.LineColumnOf(position);
           const std::string label = Utf8(item.label.value_or(u""));
           const std::string item_language = AnsiToUtf8(item.language.value_or(""));
+          if (!options.json) {
+            text += "  " + page->Where(position) + ": " + label + " [" + item_language + "]\n";
+            continue;
+          }
+          const LineColumn item_at = document.LineColumnOf(position);
           Json entry = Json::object();
           entry["label"] = label;
           entry["language"] = item_language;
@@ -204,13 +219,17 @@ void Outline(const PageOptions& options) {
           entry["start"] = item.start;
           entry["end"] = item.end;
           items.push_back(std::move(entry));
-          text += "  " + page->Where(position) + ": " + label + " [" + item_language + "]\n";
         }
       }
-      block["items"] = std::move(items);
-      blocks.push_back(std::move(block));
+      if (options.json) {
+        block["items"] = std::move(items);
+        blocks.push_back(std::move(block));
+      }
     }
-    if (blocks.empty()) text += path + ": no script blocks\n";
+    if (!options.json) {
+      if (!any_block) text += path + ": no script blocks\n";
+      continue;
+    }
     Json file = Json::object();
     file["file"] = NameToUtf8(path);
     file["encoding"] = EncodingName(document.encoding());
@@ -234,7 +253,7 @@ void Check(const PageOptions& options) {
   Json problems = Json::array();
   std::string text;
   for (const std::string& path : options.files) {
-    const std::optional<Page> page = ReadPage(run, path);
+    const std::optional<Page> page = ReadPage(run, path, KeepBytes::kNo);
     if (!page) continue;
     const Document& document = page->document;
     for (const Element& element : document.elements()) {
@@ -242,7 +261,7 @@ void Check(const PageOptions& options) {
       if (hooks.empty()) continue;
       const std::string tag_text =
           platform::UnicodeToAnsi(PresentedTagText(document, element, options.as_written));
-      const std::u16string content = document.HookContent(element);
+      const Document::HookText content = document.HookContentText(element);
       for (const RecordedRegistration* hook : hooks) {
         for (const CheckItemRecord& item :
              CallCheckHook(hook->check_hook(), tag_text.c_str(), content.c_str())) {
@@ -375,7 +394,7 @@ void Doctype(const PageOptions& options) {
   Json files = Json::array();
   std::string text;
   for (const std::string& path : options.files) {
-    const std::optional<Page> page = ReadPage(run, path);
+    const std::optional<Page> page = ReadPage(run, path, KeepBytes::kYes);
     if (!page) continue;
     const std::optional<TagSpan>& doctype = page->document.doctype();
     if (!doctype) {
@@ -465,7 +484,7 @@ void Meta(const PageOptions& options) {
   if (run.failed()) run.Finish();
 
   for (const std::string& path : options.files) {
-    const std::optional<Page> page = ReadPage(run, path);
+    const std::optional<Page> page = ReadPage(run, path, KeepBytes::kYes);
     if (!page) continue;
     const std::vector<TagSpan>& metas = page->document.metas();
     if (static_cast<std::size_t>(index) > metas.size()) {

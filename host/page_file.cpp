@@ -1,5 +1,6 @@
 #include "host/page_file.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -63,13 +64,22 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::string* e
     *error = "cannot be opened for reading";
     return std::nullopt;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
+  // One read of the size that the file has now, straight into the result; a file that grows
+  // meanwhile is read on to its end.
+  const std::uintmax_t expected = fs::file_size(path, ec);
+  std::string bytes(ec ? 0 : static_cast<std::size_t>(expected), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (!in.bad() && !in.eof()) {
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    bytes += std::move(rest).str();
+  }
   if (in.bad()) {
     *error = "cannot be read";
     return std::nullopt;
   }
-  return std::move(bytes).str();
+  return bytes;
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error) {
