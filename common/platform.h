@@ -9,6 +9,7 @@
 #ifndef KPX_COMMON_PLATFORM_H_
 #define KPX_COMMON_PLATFORM_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,9 @@ void UseBinaryStandardStreams();
 // itself may pick a best-fit byte for some characters instead of "?".
 std::string UnicodeToAnsi(std::u16string_view text);
 std::u16string AnsiToUnicode(std::string_view text);
+// UnicodeToAnsi of a NUL-terminated text (null counts as empty), which is read up to its NUL;
+// `*length` gets the number of code units before the NUL.
+std::string NulTerminatedToAnsi(const char16_t* text, std::size_t* length);
 
 // Locale comparison under the user's default locale: true when the two texts compare equal,
 // ignoring letter case when `ignore_case` is set. For printable ASCII this is equality after

@@ -43,6 +43,17 @@ char EncodeUnit(char16_t unit) {
   return '?';
 }
 
+// The number of code units before the NUL, four units a step: each unit is read only once the
+// one before it is known not to be the NUL, so nothing past the text is touched.
+std::size_t UnitsBeforeNul(const char16_t* text) {
+  for (std::size_t n = 0;; n += 4) {
+    if (text[n] == 0) return n;
+    if (text[n + 1] == 0) return n + 1;
+    if (text[n + 2] == 0) return n + 2;
+    if (text[n + 3] == 0) return n + 3;
+  }
+}
+
 // Folds a Windows-1252 byte onto its small letter: ASCII A-Z, the letter pairs 8A/9A, 8C/9C,
 // 8E/9E, 9F/FF and C0-DE/E0-FE (D7, the multiplication sign, has no pair).
 constexpr unsigned char FoldCase(unsigned char b) {
@@ -154,26 +165,38 @@ void UseBinaryStandardStreams() {}
 std::string UnicodeToAnsi(std::u16string_view text) {
   std::string out;
   out.resize(text.size());
-  // A block of ASCII, the common case, converts unit for unit in one sweep without a branch per
-  // unit; a block with anything else goes through EncodeUnit unit by unit.
-  constexpr std::size_t kBlock = 16;
+  const char16_t* units = text.data();
+  char* bytes = out.data();
+  // A block in which every unit stands for the byte of its own value (ASCII and A0-FF, the
+  // common case) converts unit for unit in one sweep without a branch per unit; a block with
+  // anything else goes through EncodeUnit unit by unit. The block is tested on the text itself
+  // and written through a local copy, which the text cannot alias.
+  constexpr std::size_t kBlock = 32;
   std::size_t i = 0;
   for (; i + kBlock <= text.size(); i += kBlock) {
-    // A local copy of the block, which the bytes written cannot alias.
-    std::array<char16_t, kBlock> units;
-    std::memcpy(units.data(), text.data() + i, sizeof units);
-    char16_t any = 0;
-    for (const char16_t unit : units) any |= unit;
-    std::array<char, kBlock> bytes;
-    if (any < 0x80) {
-      for (std::size_t k = 0; k < kBlock; ++k) bytes[k] = static_cast<char>(units[k]);
-    } else {
-      for (std::size_t k = 0; k < kBlock; ++k) bytes[k] = EncodeUnit(units[k]);
+    char16_t any = 0;       // above FF when some unit is
+    char16_t c1_range = 0;  // bit 15 set when the low byte of some unit lies in 80..9F
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      const char16_t unit = units[i + k];
+      any |= unit;
+      // ((unit & E0) ^ 80) is 0 exactly for such a low byte and at most E0 otherwise.
+      c1_range |= static_cast<char16_t>(((unit & 0xE0) ^ 0x80) - 1);
     }
-    std::memcpy(out.data() + i, bytes.data(), kBlock);
+    if (any <= 0xFF && (c1_range & 0x8000) == 0) {
+      std::array<char, kBlock> block;
+      for (std::size_t k = 0; k < kBlock; ++k) block[k] = static_cast<char>(units[i + k]);
+      std::memcpy(bytes + i, block.data(), kBlock);
+    } else {
+      for (std::size_t k = 0; k < kBlock; ++k) bytes[i + k] = EncodeUnit(units[i + k]);
+    }
   }
-  for (; i < text.size(); ++i) out[i] = EncodeUnit(text[i]);
+  for (; i < text.size(); ++i) bytes[i] = EncodeUnit(units[i]);
   return out;
+}
+
+std::string NulTerminatedToAnsi(const char16_t* text, std::size_t* length) {
+  *length = text == nullptr ? 0 : UnitsBeforeNul(text);
+  return UnicodeToAnsi(std::u16string_view(text, *length));
 }
 
 std::u16string AnsiToUnicode(std::string_view text) {

@@ -135,6 +135,11 @@ std::string UnicodeToAnsi(std::u16string_view text) {
   return out;
 }
 
+std::string NulTerminatedToAnsi(const char16_t* text, std::size_t* length) {
+  *length = text == nullptr ? 0 : std::char_traits<char16_t>::length(text);
+  return UnicodeToAnsi(std::u16string_view(text, *length));
+}
+
 std::u16string AnsiToUnicode(std::string_view text) {
   if (text.empty()) return std::u16string();
   const int length = Length(text.size());

@@ -1,8 +1,10 @@
 #include "treeline/vb_scanner.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -41,6 +43,8 @@ constexpr bool MayBeginKeyword(unsigned char b, bool in_procedure) {
 // which only the locale can compare) and at a first letter of a keyword that counts now when
 // the next byte may be that keyword's second letter ("u" of "sub " and "function ", "n" of
 // "end ...", in either case, or a byte above 127). Line ends do nothing outside a comment.
+// The word tests below give the same answers for eight bytes at a time; the tables finish the
+// last bytes of the copy, which fill no whole word.
 constexpr uint8_t kStop = 1;
 constexpr uint8_t kFirstLetter = 2;
 constexpr uint8_t kSecondLetter = 4;
@@ -61,12 +65,98 @@ constexpr std::array<std::array<uint8_t, 256>, 2> kFlagsOutside = [] {
   return table;
 }();
 
+// Tests of eight bytes at once. A word holds eight consecutive bytes of the copy, the first in
+// its lowest byte. A test answers a mark, the high bit, in every byte it looks for; it may also
+// mark some bytes above the lowest of those, so only its lowest mark names a byte for certain.
+constexpr std::size_t kWordBytes = 8;
+constexpr uint64_t kLowBits = 0x0101010101010101;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+// The word of the bytes at..at + 7, the first of them in its lowest byte on every machine.
+uint64_t WordAt(const char* at) {
+  uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    uint64_t reversed = 0;
+    for (std::size_t k = 0; k < kWordBytes; ++k) {
+      reversed = (reversed << 8) | (word & 0xFF);
+      word >>= 8;
+    }
+    word = reversed;
+  }
+  return word;
+}
+
+constexpr uint64_t Repeated(unsigned char b) { return kLowBits * b; }
+
+// Marks the bytes equal to b, as bits below the high bit of each byte still to be masked by
+// kHighBits (so that several tests share the masking). Subtracting 1 from each byte sets its
+// high bit when the byte is 0, or when a byte below it was 0 and the borrow ran on; a byte that
+// is 0 keeps its high bit under the complement; a byte with its own high bit set loses it there.
+constexpr uint64_t UnmaskedEqual(uint64_t word, unsigned char b) {
+  const uint64_t differences = word ^ Repeated(b);
+  return (differences - kLowBits) & ~differences;
+}
+
+// Marks the bytes equal to b.
+constexpr uint64_t BytesEqual(uint64_t word, unsigned char b) {
+  return UnmaskedEqual(word, b) & kHighBits;
+}
+
+// Marks the bytes that are the small ASCII letter `letter` or its capital, unmasked: setting the
+// bit 0x20 gives the small letter from exactly these two bytes.
+constexpr uint64_t UnmaskedLetter(uint64_t word, unsigned char letter) {
+  return UnmaskedEqual(word | Repeated(0x20), letter);
+}
+
+// The letters that matter outside strings and comments: the first letters of the keywords that
+// count now (the same letter twice inside a procedure) and the second letter they need.
+struct KeywordLetters {
+  unsigned char first;
+  unsigned char other_first;
+  unsigned char second;
+};
+constexpr KeywordLetters kLettersOutsideProcedure{'s', 'f', 'u'};
+constexpr KeywordLetters kLettersInProcedure{'e', 'e', 'n'};
+
+// The bytes where the main pass stops outside strings and comments (kFlagsOutside's rule), for
+// the word `here` and the word `next` one byte further on; a byte's own high bit counts as a
+// mark, for the bytes above 127. A first letter whose test marked it only because of a first
+// letter below it may be marked when a second letter follows: the main pass looks at such a
+// byte as at any letter and finds no keyword there, so the extra stop changes nothing.
+constexpr uint64_t OutsideStops(uint64_t here, uint64_t next, KeywordLetters letters) {
+  const uint64_t always = UnmaskedEqual(here, '"') | UnmaskedEqual(here, '\'') | here;
+  const uint64_t first_letters =
+      UnmaskedLetter(here, letters.first) | UnmaskedLetter(here, letters.other_first);
+  const uint64_t second_letters = UnmaskedLetter(next, letters.second) | next;
+  return (always | (first_letters & second_letters)) & kHighBits;
+}
+
+// Steps from i over the whole words of the copy in which `stops` (a test of the word at a byte
+// and of the word one byte further on) marks nothing. Answers the first marked byte, or the
+// first byte of the rest that fills no whole word. The word one byte on may take in the
+// string's terminating NUL, which is part of the copy's storage.
+template <typename Stops>
+std::size_t SkipWords(const std::string& copy, std::size_t i, Stops stops) {
+  for (; i + kWordBytes <= copy.size(); i += kWordBytes) {
+    const uint64_t marks = stops(WordAt(copy.data() + i), WordAt(copy.data() + i + 1));
+    if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+  }
+  return i;
+}
+
 // Steps over the bytes from i on that mean nothing in `state`: in a string everything but the
 // double quote, in a comment everything but a line end, elsewhere what the flags leave.
 // Answers the first byte that matters, or the end of the copy.
 std::size_t SkipInert(const std::string& copy, std::size_t i, ScanState state, bool in_procedure) {
   switch (state) {
     case ScanState::Outside: {
+      const KeywordLetters letters = in_procedure ? kLettersInProcedure : kLettersOutsideProcedure;
+      i = SkipWords(copy, i, [letters](uint64_t here, uint64_t next) {
+        return OutsideStops(here, next, letters);
+      });
+      // Short of the last few bytes, the words stopped at a byte that matters.
+      if (i + kWordBytes <= copy.size()) return i;
       const std::array<uint8_t, 256>& flags = kFlagsOutside[in_procedure ? 1 : 0];
       // copy[copy.size()] is the string's NUL, which has no flags.
       for (; i < copy.size(); ++i) {
@@ -77,11 +167,16 @@ std::size_t SkipInert(const std::string& copy, std::size_t i, ScanState state, b
       }
       return i;
     }
-    case ScanState::InQuote: {
-      const std::size_t quote = copy.find('"', i);
-      return quote == std::string::npos ? copy.size() : quote;
-    }
+    case ScanState::InQuote:
+      i = SkipWords(copy, i, [](uint64_t here, uint64_t) { return BytesEqual(here, '"'); });
+      if (i + kWordBytes <= copy.size()) return i;
+      while (i < copy.size() && copy[i] != '"') ++i;
+      return i;
     case ScanState::InComment:
+      i = SkipWords(copy, i, [](uint64_t here, uint64_t) {
+        return BytesEqual(here, '\r') | BytesEqual(here, '\n');
+      });
+      if (i + kWordBytes <= copy.size()) return i;
       while (i < copy.size() && copy[i] != '\r' && copy[i] != '\n') ++i;
       return i;
   }
@@ -151,35 +246,38 @@ struct Header {
   std::size_t resume;  // the byte just past the name
 };
 
-// Reports the header whose keyword (with its space) starts at byte i.
+// Reports the header whose keyword (with its space) starts at byte i. The label is built in
+// `label`, whose storage serves every header of the scan. It is ASCII throughout (the prefix,
+// name bytes, the parentheses), which every ANSI code page maps onto the same characters, so
+// it widens byte for byte.
 Header ReportHeader(std::string_view copy, std::size_t i, std::string_view keyword,
                     std::string_view label_prefix, ContentPositions& positions,
-                    const char* language, TTreeItemCallback callback, void* user_data) {
+                    std::u16string* label, const char* language, TTreeItemCallback callback,
+                    void* user_data) {
   std::size_t name = i + keyword.size();
   while (name < copy.size() && (copy[name] == ' ' || copy[name] == '\t')) ++name;
   std::size_t end = name;
   while (end < copy.size() && IsNameByte(static_cast<unsigned char>(copy[end]))) ++end;
 
-  std::string label;
-  label.reserve(label_prefix.size() + (end - name) + 2);
-  label.append(label_prefix);
-  label.append(copy.substr(name, end - name));
-  label.append("()");
-  const std::u16string wide_label = platform::AnsiToUnicode(label);
+  const std::string_view name_bytes = copy.substr(name, end - name);
+  label->resize(label_prefix.size() + name_bytes.size() + 2);
+  char16_t* out = label->data();
+  for (const char c : label_prefix) *out++ = static_cast<char16_t>(c);
+  for (const char c : name_bytes) *out++ = static_cast<char16_t>(c);
+  *out++ = u'(';
+  *out = u')';
 
   const int32_t start = positions.CharacterOf(i);
-  const TTreeItem item{wide_label.c_str(), start, positions.CharacterOf(end), language};
+  const TTreeItem item{label->c_str(), start, positions.CharacterOf(end), language};
   return Header{callback(&item, user_data) != 0, end};
 }
 
-}  // namespace
-
-void ScanVbProceduresConverted(const char* language, std::u16string_view content,
-                               AnsiConversion to_ansi, TTreeItemCallback callback,
-                               void* user_data) {
+// The scan proper, over `copy`, the 8-bit form of `content` that `to_ansi` gives.
+void ScanCopy(const char* language, std::u16string_view content, const std::string& copy,
+              AnsiConversion to_ansi, TTreeItemCallback callback, void* user_data) {
   if (language == nullptr) language = "";
-  const std::string copy = to_ansi(content);
   ContentPositions positions(content, copy.size(), to_ansi);
+  std::u16string label;
 
   ScanState state = ScanState::Outside;
   bool InSub = false;
@@ -195,6 +293,12 @@ void ScanVbProceduresConverted(const char* language, std::u16string_view content
         if (state == ScanState::Outside) {
           state = ScanState::InQuote;
         } else if (state == ScanState::InQuote) {
+          // A doubled quote closes the string and opens the next at once, so the string goes
+          // on. (copy[copy.size()] is the string's NUL.)
+          if (copy[i + 1] == '"') {
+            i += 2;
+            continue;
+          }
           state = ScanState::Outside;
         }
         ++i;
@@ -224,7 +328,7 @@ void ScanVbProceduresConverted(const char* language, std::u16string_view content
     if (!InSub && !InFunction && KeywordAt(copy, i, kSub)) {
       InSub = true;
       const Header h =
-          ReportHeader(copy, i, kSub, "Sub ", positions, language, callback, user_data);
+          ReportHeader(copy, i, kSub, "Sub ", positions, &label, language, callback, user_data);
       if (!h.go_on) return;
       i = h.resume;
     } else if (InSub && KeywordAt(copy, i, kEndSub)) {
@@ -232,8 +336,8 @@ void ScanVbProceduresConverted(const char* language, std::u16string_view content
       i += kEndSub.size();
     } else if (!InSub && !InFunction && KeywordAt(copy, i, kFunction)) {
       InFunction = true;
-      const Header h =
-          ReportHeader(copy, i, kFunction, "Function ", positions, language, callback, user_data);
+      const Header h = ReportHeader(copy, i, kFunction, "Function ", positions, &label, language,
+                                    callback, user_data);
       if (!h.go_on) return;
       i = h.resume;
     } else if (InFunction && KeywordAt(copy, i, kEndFunction)) {
@@ -245,10 +349,21 @@ void ScanVbProceduresConverted(const char* language, std::u16string_view content
   }
 }
 
+}  // namespace
+
+void ScanVbProceduresConverted(const char* language, std::u16string_view content,
+                               AnsiConversion to_ansi, TTreeItemCallback callback,
+                               void* user_data) {
+  ScanCopy(language, content, to_ansi(content), to_ansi, callback, user_data);
+}
+
 void ScanVbProcedures(const char* language, const char16_t* content, TTreeItemCallback callback,
                       void* user_data) {
-  const std::u16string_view text = content == nullptr ? std::u16string_view() : content;
-  ScanVbProceduresConverted(language, text, &platform::UnicodeToAnsi, callback, user_data);
+  // One call finds the length and makes the 8-bit copy, so the scan itself reads only the copy.
+  std::size_t length = 0;
+  const std::string copy = platform::NulTerminatedToAnsi(content, &length);
+  ScanCopy(language, std::u16string_view(content, length), copy, &platform::UnicodeToAnsi, callback,
+           user_data);
 }
 
 }  // namespace kpx

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "common/text.h"
 
@@ -41,6 +45,61 @@ TEST(CodePage, AnsiToUnicodeIsTheInverseTable) {
     const std::string byte(1, static_cast<char>(b));
     SCOPED_TRACE(b);
     EXPECT_EQ(platform::UnicodeToAnsi(platform::AnsiToUnicode(byte)), byte);
+  }
+}
+
+// Code units of every kind the conversion tells apart: ASCII, A0-FF, the C1 range, characters
+// of the code page's 80-9F bytes, characters without a byte.
+constexpr char16_t kUnitKinds[] = {u'a',      u'Z',      u' ',      u'\x7f',   u'\u00a0', u'\u00e9',
+                                   u'\u00ff', u'\u0080', u'\u0081', u'\u009f', u'\u20ac', u'\u0178',
+                                   u'\u0100', u'\u4e2d', u'\uff21', u'\uffff'};
+
+// A text of `size` units, mostly ASCII with a unit of another kind here and there, so that
+// runs of plain ASCII of every length lie between them.
+std::u16string MixedText(std::size_t size, uint32_t seed) {
+  std::u16string text;
+  uint32_t state = seed;
+  for (std::size_t i = 0; i < size; ++i) {
+    state = state * 1103515245u + 12345u;
+    const uint32_t r = state >> 16;
+    text.push_back(r % 16 == 0 ? kUnitKinds[(r >> 4) % std::size(kUnitKinds)]
+                               : static_cast<char16_t>(u'a' + r % 26));
+  }
+  return text;
+}
+
+TEST(CodePage, LongTextsConvertUnitForUnit) {
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    const std::u16string text = MixedText(seed * 7, seed);
+    std::string one_at_a_time;
+    for (const char16_t unit : text) one_at_a_time += platform::UnicodeToAnsi({&unit, 1});
+    SCOPED_TRACE(seed);
+    EXPECT_EQ(platform::UnicodeToAnsi(text), one_at_a_time);
+  }
+  // Every unit outside the surrogates, in one text.
+  std::u16string all;
+  std::string one_at_a_time;
+  for (uint32_t unit = 1; unit <= 0xFFFF; ++unit) {
+    if (unit >= 0xD800 && unit <= 0xDFFF) continue;
+    all.push_back(static_cast<char16_t>(unit));
+    one_at_a_time += platform::UnicodeToAnsi(all.substr(all.size() - 1));
+  }
+  EXPECT_EQ(platform::UnicodeToAnsi(all), one_at_a_time);
+}
+
+TEST(CodePage, NulTerminatedTextConvertsUpToItsNul) {
+  std::size_t length = 99;
+  EXPECT_EQ(platform::NulTerminatedToAnsi(nullptr, &length), "");
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(platform::NulTerminatedToAnsi(u"", &length), "");
+  EXPECT_EQ(length, 0u);
+  for (uint32_t seed = 1; seed <= 80; ++seed) {
+    const std::u16string text = MixedText(seed * 5, seed) + u'\0' + u"after the NUL";
+    const std::u16string_view before_nul(text.c_str());
+    SCOPED_TRACE(seed);
+    EXPECT_EQ(platform::NulTerminatedToAnsi(text.c_str(), &length),
+              platform::UnicodeToAnsi(before_nul));
+    EXPECT_EQ(length, before_nul.size());
   }
 }
 

@@ -3,7 +3,10 @@
 // scanners report exactly what their plain reference forms report.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bench/inputs.h"
 #include "common/platform.h"
@@ -130,6 +133,45 @@ TEST(ScannerDifferential, VbScannerOnAdversarialShapes) {
       SCOPED_TRACE(size);
       ExpectSameVb(shape(size));
     }
+  }
+}
+
+// Noise pieces apart from one another by runs of bytes that mean nothing to the scan (among
+// them the keywords' second letters and other letters), so that every piece stands at every
+// place in an eight-byte word and near the end of the text.
+std::u16string SparseVbNoise(std::size_t pieces, uint64_t seed) {
+  static constexpr std::u16string_view kFiller = u"xunNU b0_(.=\t";
+  bench::Random random(seed);
+  std::u16string text;
+  for (std::size_t k = 0; k < pieces; ++k) {
+    const std::size_t run = random.Below(24);
+    for (std::size_t r = 0; r < run; ++r) text += kFiller[random.Below(kFiller.size())];
+    text += bench::GenerateVbNoise(1 + random.Below(12), seed * 1000 + k);
+  }
+  return text;
+}
+
+TEST(ScannerDifferential, VbScannerOnSparseNoise) {
+  for (uint64_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE(seed);
+    ExpectSameVb(SparseVbNoise(1 + seed % 60, seed));
+  }
+}
+
+TEST(ScannerDifferential, VbScannerOnLibraryScript) {
+  const auto library = bench::LibraryScript();
+  if (!library) GTEST_SKIP() << bench::kLibraryScriptPath << " is not installed";
+  ExpectSameVb(*library);
+}
+
+// Every cut of a text with each construct: a text may end anywhere, also inside the last word.
+TEST(ScannerDifferential, VbScannerOnEveryPrefix) {
+  const std::u16string text =
+      u"x = \"a \"\"sub b\"\"\" ' function c()\r\nPrivate Sub  d_1 (e)\r\n  s = \"caf\u00e9\"\n"
+      u"  ' end sub\r  fun = 1 : en = 2\r\nEnd  Sub\r\nend sub\nFUNCTION\tf9\r\nEND FUNCTION";
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    SCOPED_TRACE(n);
+    ExpectSameVb(text.substr(0, n));
   }
 }
 
