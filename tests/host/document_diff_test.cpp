@@ -1,0 +1,362 @@
+// Differential tests of the document reader's fast paths: decoding (ASCII eight bytes at a time,
+// offsets kept as a few short units instead of one per unit) and positions (a checkpoint every
+// few hundred units, runs of plain ASCII lines counted in one go) against plain reference forms
+// that keep an offset for every unit, every line start and every surrogate pair, on generated
+// inputs full of what the fast paths must get right: invalid UTF-8, byte-order marks, CRLF, CR
+// and LF in any mix, non-ASCII text, NULs, and runs long enough to cross the checkpoints.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/document.h"
+#include "host/encoding.h"
+
+namespace kpx::host {
+namespace {
+
+using namespace std::string_literals;
+
+// ---- Reference forms ----
+
+namespace reference {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+struct Decoded {
+  Encoding encoding = Encoding::kUtf8;
+  std::u16string text;
+  std::vector<std::size_t> byte_offsets;  // text.size() + 1 entries
+};
+
+void Append(uint32_t code_point, std::size_t offset, Decoded* out) {
+  if (code_point < 0x10000) {
+    out->text.push_back(static_cast<char16_t>(code_point));
+    out->byte_offsets.push_back(offset);
+    return;
+  }
+  code_point -= 0x10000;
+  out->text.push_back(static_cast<char16_t>(0xD800 + (code_point >> 10)));
+  out->text.push_back(static_cast<char16_t>(0xDC00 + (code_point & 0x3FF)));
+  out->byte_offsets.push_back(offset);
+  out->byte_offsets.push_back(offset);
+}
+
+// One byte at a time: the lead byte says how many continuation bytes may follow and in which
+// range the first of them must lie.
+bool DecodeUtf8(std::string_view bytes, std::size_t begin, Decoded* out) {
+  bool valid = true;
+  std::size_t i = begin;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    if (length == 0) {
+      Append(kReplacement, i, out);
+      valid = false;
+      ++i;
+      continue;
+    }
+    uint32_t code_point = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    std::size_t j = i + 1;
+    int taken = 1;
+    while (taken < length && j < bytes.size()) {
+      const auto next = static_cast<unsigned char>(bytes[j]);
+      if (next < (taken == 1 ? low : 0x80) || next > (taken == 1 ? high : 0xBF)) break;
+      code_point = (code_point << 6) | (next & 0x3F);
+      ++taken;
+      ++j;
+    }
+    if (taken == length) {
+      Append(code_point, i, out);
+    } else {
+      Append(kReplacement, i, out);
+      valid = false;
+    }
+    i = j;
+  }
+  return valid;
+}
+
+Decoded Decode(std::string_view bytes) {
+  Decoded out;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    out.encoding = Encoding::kUtf8Bom;
+    DecodeUtf8(bytes, 3, &out);
+  } else if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+    const bool big_endian = bytes[0] == '\xFE';
+    out.encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
+    std::size_t i = 2;
+    for (; i + 1 < bytes.size(); i += 2) {
+      const auto first = static_cast<unsigned char>(bytes[i]);
+      const auto second = static_cast<unsigned char>(bytes[i + 1]);
+      out.text.push_back(
+          static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first));
+      out.byte_offsets.push_back(i);
+    }
+    if (i < bytes.size()) {
+      out.text.push_back(kReplacement);
+      out.byte_offsets.push_back(i);
+    }
+  } else if (DecodeUtf8(bytes, 0, &out)) {
+    out.encoding = Encoding::kUtf8;
+  } else {
+    out = Decoded{Encoding::kWindows1252, Windows1252ToUtf16(bytes), {}};
+    for (std::size_t i = 0; i < bytes.size(); ++i) out.byte_offsets.push_back(i);
+  }
+  out.byte_offsets.push_back(bytes.size());
+  return out;
+}
+
+// Lines and columns from a table of line starts and the positions of the second units of
+// surrogate pairs.
+class Positions {
+ public:
+  explicit Positions(const std::u16string& text) {
+    line_starts_.push_back(0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (text[i] == '\r' || text[i] == '\n') line_starts_.push_back(i + 1);
+      if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+          text[i + 1] <= 0xDFFF) {
+        pair_seconds_.push_back(++i);
+      }
+    }
+  }
+
+  LineColumn At(std::size_t position) const {
+    const auto line = std::upper_bound(line_starts_.begin(), line_starts_.end(), position) - 1;
+    const auto first = std::lower_bound(pair_seconds_.begin(), pair_seconds_.end(), *line);
+    const auto end = std::lower_bound(first, pair_seconds_.end(), position);
+    return {static_cast<std::size_t>(line - line_starts_.begin()) + 1,
+            position - *line - static_cast<std::size_t>(end - first) + 1};
+  }
+
+ private:
+  std::vector<std::size_t> line_starts_;
+  std::vector<std::size_t> pair_seconds_;
+};
+
+}  // namespace reference
+
+// ---- Generated inputs ----
+
+// Pieces of input, each drawn as a whole: plain ASCII, line ends of the three kinds, NUL,
+// characters of two, three and four bytes, and bytes that break UTF-8 in the ways that matter.
+const std::vector<std::string>& Pieces() {
+  static const std::vector<std::string> pieces = {
+      "a",
+      "function f(x) { return x; }",
+      "\t",
+      " ",
+      "\n",
+      "\r",
+      "\r\n",
+      "\n\r",
+      "\0"s,
+      "\xC3\xA9",          // e acute
+      "\xE2\x82\xAC",      // euro sign
+      "\xEF\xBF\xBD",      // a real U+FFFD
+      "\xF0\x9F\x98\x80",  // outside the BMP: a surrogate pair
+      "\xF4\x8F\xBF\xBF",  // U+10FFFF
+      "\x80",              // a lone continuation byte
+      "\xBF\x80",
+      "\xC3",              // a two-byte sequence cut short
+      "\xE2\x82",          // a three-byte sequence cut short
+      "\xF0\x9F\x98",      // a four-byte sequence cut short
+      "\xC0\xAF",          // overlong
+      "\xE0\x80\x80",      // overlong
+      "\xED\xA0\x80",      // an encoded surrogate
+      "\xF4\x90\x80\x80",  // above U+10FFFF
+      "\xF5",
+      "\xFF",
+      "\xFE",
+  };
+  return pieces;
+}
+
+// A text of about `size` bytes. With `valid_only` the pieces that break UTF-8 are left out; with
+// `ascii_lines` most pieces are plain ASCII lines, the shape that the fast paths favour.
+std::string Generate(std::mt19937_64& random, std::size_t size, bool valid_only, bool ascii_lines) {
+  const std::vector<std::string>& pieces = Pieces();
+  constexpr std::size_t kValidPieces = 14;  // the pieces before the first that breaks UTF-8
+  std::string out;
+  while (out.size() < size) {
+    if (ascii_lines && random() % 8 != 0) {
+      out += random() % 3 == 0 ? "\t\tvar x = 1;\n" : "if (a) { b(); }\n";
+      continue;
+    }
+    const std::size_t count = valid_only ? kValidPieces : pieces.size();
+    out += pieces[random() % count];
+  }
+  return out;
+}
+
+// The inputs of one round: the text as it is, behind each byte-order mark, and as UTF-16.
+std::vector<std::string> Variants(const std::string& text) {
+  std::vector<std::string> out = {text, "\xEF\xBB\xBF" + text, "\xFF\xFE" + text,
+                                  "\xFE\xFF" + text};
+  for (const bool big_endian : {false, true}) {
+    std::string utf16 = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : Utf8ToUtf16(text)) {
+      const char high = static_cast<char>(unit >> 8);
+      const char low = static_cast<char>(unit & 0xFF);
+      utf16 += big_endian ? high : low;
+      utf16 += big_endian ? low : high;
+    }
+    out.push_back(utf16);
+    out.push_back(utf16 + "x");  // an odd last byte
+  }
+  return out;
+}
+
+// ---- The comparisons ----
+
+void ExpectSameDecoding(const std::string& bytes) {
+  const reference::Decoded expected = reference::Decode(bytes);
+  const DecodedText decoded = Decode(bytes);
+  ASSERT_EQ(decoded.encoding, expected.encoding);
+  ASSERT_EQ(decoded.text, expected.text);
+  ASSERT_EQ(decoded.byte_offsets, expected.byte_offsets);
+  const CompactText compact = DecodeCompact(bytes);
+  ASSERT_EQ(compact.encoding, expected.encoding);
+  ASSERT_EQ(compact.text, expected.text);
+}
+
+void ExpectSamePositions(const std::string& bytes) {
+  const reference::Decoded expected = reference::Decode(bytes);
+  const reference::Positions positions(expected.text);
+  const Document document = Document::Read(bytes, SourceKind::kJavaScript);
+  ASSERT_EQ(document.text(), expected.text);
+  for (std::size_t p = 0; p <= expected.text.size(); ++p) {
+    ASSERT_EQ(document.ByteOffset(p), expected.byte_offsets[p]) << "at " << p;
+    ASSERT_EQ(document.LineColumnOf(p), positions.At(p)) << "at " << p;
+  }
+  // Past the end, as at the end.
+  EXPECT_EQ(document.ByteOffset(expected.text.size() + 5), bytes.size());
+  EXPECT_EQ(document.LineColumnOf(expected.text.size() + 5), positions.At(expected.text.size()));
+}
+
+// What a hook reads from HookContentText: up to the NUL that ends it.
+std::u16string ReadByHook(const Document::HookText& hook_text) {
+  return std::u16string(hook_text.c_str());
+}
+
+void ExpectSameHookContent(const Document& document) {
+  for (const Element& element : document.elements()) {
+    const std::u16string expected = document.HookContent(element);
+    const Document::HookText hook_text = document.HookContentText(element);
+    ASSERT_EQ(hook_text.size(), expected.size());
+    ASSERT_EQ(ReadByHook(hook_text), expected);
+  }
+}
+
+TEST(DocumentDifferential, DecodingOfGeneratedTexts) {
+  std::mt19937_64 random(20240601);
+  for (int round = 0; round < 600; ++round) {
+    SCOPED_TRACE(round);
+    const std::string text = Generate(random, random() % 700, round % 3 == 0, round % 5 == 0);
+    for (const std::string& bytes : Variants(text)) ExpectSameDecoding(bytes);
+  }
+}
+
+TEST(DocumentDifferential, DecodingOfEveryPrefixOfMixedText) {
+  std::mt19937_64 random(7);
+  const std::string text = Generate(random, 600, false, false);
+  for (std::size_t length = 0; length <= text.size(); ++length) {
+    ExpectSameDecoding(text.substr(0, length));
+    ExpectSameDecoding("\xEF\xBB\xBF" + text.substr(0, length));
+  }
+}
+
+TEST(DocumentDifferential, PositionsOfGeneratedTexts) {
+  std::mt19937_64 random(99);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    // Up to a few checkpoint spans long, so that walks start from later checkpoints too.
+    const std::string text = Generate(random, random() % 1100, round % 3 == 0, round % 2 == 0);
+    for (const std::string& bytes : Variants(text)) ExpectSamePositions(bytes);
+  }
+}
+
+TEST(DocumentDifferential, PositionsAroundCheckpointBoundaries) {
+  // A line end, a CRLF pair or a surrogate pair split by every boundary between two spans of
+  // positions, after plain ASCII that takes the shortcut.
+  const std::string specials[] = {"\n",  "\r",       "\r\n",     "\xF0\x9F\x98\x80",
+                                  "\0"s, "\xC3\xA9", "\xE2\x82x"};
+  for (const std::string& special : specials) {
+    for (std::size_t before = 250; before <= 262; ++before) {
+      SCOPED_TRACE(before);
+      std::string text(before, 'a');
+      text[before / 2] = '\n';
+      text += special + std::string(300, 'b') + special + "\n" + std::string(200, 'c');
+      ExpectSamePositions(text);
+      ExpectSamePositions("\xEF\xBB\xBF" + text);
+    }
+  }
+}
+
+TEST(DocumentDifferential, PositionsOfLongAsciiLinesAndLongLines) {
+  std::string lines;
+  while (lines.size() < 20000) lines += "\t\tvar x = 1;\n";
+  ExpectSamePositions(lines);
+  ExpectSamePositions(std::string(5000, 'x') + "\xC3\xA9" + std::string(5000, 'y'));
+  ExpectSamePositions(std::string(3000, '\n'));
+  ExpectSamePositions(std::string(3000, '\r'));
+}
+
+TEST(DocumentDifferential, HookContentTextOfGeneratedPages) {
+  static const std::string kMarkup[] = {"<script>", "</script>", "<% x %>",        "<?php $a ?>",
+                                        "<title>",  "</title>",  "<script src=x>", "<?= $b"};
+  std::mt19937_64 random(4242);
+  for (int round = 0; round < 500; ++round) {
+    SCOPED_TRACE(round);
+    std::string page;
+    const std::size_t parts = random() % 12;
+    for (std::size_t i = 0; i < parts; ++i) {
+      page += random() % 2 == 0 ? kMarkup[random() % std::size(kMarkup)]
+                                : Generate(random, random() % 40, false, false);
+    }
+    for (const SourceKind kind : {SourceKind::kPage, SourceKind::kJavaScript, SourceKind::kPhp}) {
+      ExpectSameHookContent(Document::Read(page, kind));
+    }
+  }
+}
+
+TEST(DocumentDifferential, HookContentTextBorrowsOnlyWhatNeedsNoChange) {
+  // A whole script file with nothing to change is handed over from the text itself ...
+  const Document plain = Document::Read("var a = 1;\r\n", SourceKind::kJavaScript);
+  EXPECT_EQ(plain.HookContentText(plain.elements()[0]).c_str(), plain.text().c_str());
+  // ... one with a NUL is a copy with U+FFFD in its place.
+  const Document with_nul = Document::Read("a\0b"s, SourceKind::kJavaScript);
+  const Document::HookText copy = with_nul.HookContentText(with_nul.elements()[0]);
+  EXPECT_NE(copy.c_str(), with_nul.text().c_str());
+  EXPECT_EQ(ReadByHook(copy), u"a\uFFFDb");
+  // A script left open at the end of a page borrows too, unless server code stands in it.
+  const Document open = Document::Read("<script>var a;");
+  EXPECT_EQ(open.HookContentText(open.elements()[0]).c_str(), open.text().c_str() + 8);
+  const Document server = Document::Read("<script>a <% b %> c");
+  ASSERT_EQ(server.elements().size(), 2u);
+  EXPECT_EQ(ReadByHook(server.HookContentText(server.elements()[0])),
+            u"a " + std::u16string(7, u' ') + u" c");
+}
+
+}  // namespace
+}  // namespace kpx::host
