@@ -723,12 +723,15 @@ class PageScanner {
 };
 
 Document Document::Read(std::string_view bytes, SourceKind kind) {
+  return Read(DecodeCompact(bytes), kind);
+}
+
+Document Document::Read(CompactText decoded, SourceKind kind) {
   Document document;
-  CompactText decoded = DecodeCompact(bytes);
   document.encoding_ = decoded.encoding;
   document.text_ = std::move(decoded.text);
   document.short_units_ = std::move(decoded.short_units);
-  document.input_size_ = bytes.size();
+  document.input_size_ = decoded.input_size;
   document.IndexPositions();
 
   const auto whole_file = [&document](ElementKind element_kind, std::u16string language) {
@@ -860,7 +863,7 @@ Document::Cursor Document::CursorAt(std::size_t position) const {
   position = std::min(position, text_.size());
   const std::size_t from = position / kCheckpointSpan * kCheckpointSpan;
   Cursor cursor = checkpoints_[from / kCheckpointSpan];
-  Advance(from, position, &cursor);
+  if (!AdvanceOverAsciiLines(from, position, &cursor)) Advance(from, position, &cursor);
   return cursor;
 }
 

@@ -87,6 +87,8 @@ enum class SourceKind { kPage, kJavaScript, kVBScript, kPhp };
 class Document {
  public:
   static Document Read(std::string_view bytes, SourceKind kind = SourceKind::kPage);
+  // The same from bytes decoded already (by a PieceDecoder, say).
+  static Document Read(CompactText decoded, SourceKind kind = SourceKind::kPage);
 
   Encoding encoding() const { return encoding_; }
   const std::u16string& text() const { return text_; }

@@ -55,7 +55,7 @@ constexpr LeadByte ClassifyLead(unsigned char byte) {
 // pieces, and never filled in advance.
 class UnitWriter {
  public:
-  UnitWriter(std::u16string* text, std::size_t most) : text_(*text) { text_.reserve(most); }
+  explicit UnitWriter(std::u16string* text) : text_(*text) {}
   UnitWriter(const UnitWriter&) = delete;
   UnitWriter& operator=(const UnitWriter&) = delete;
   ~UnitWriter() { Flush(); }
@@ -103,17 +103,16 @@ bool IsAsciiWord(const char* bytes) {
 
 enum class IllFormed { kReplace, kStop };
 
-// Decodes UTF-8 from `begin` on into `out`; answers whether every sequence was well-formed. With
-// kStop decoding ends at the first ill-formed sequence, the text then being incomplete.
-bool DecodeUtf8(std::string_view bytes, std::size_t begin, IllFormed ill_formed, CompactText* out) {
-  // Never more units than bytes: a four-byte sequence gives two.
-  UnitWriter writer(&out->text, bytes.size() - std::min(begin, bytes.size()));
+// Decodes UTF-8 into `out`; answers whether every sequence was well-formed. With kStop decoding
+// ends at the first ill-formed sequence, the text then being incomplete.
+bool DecodeUtf8(std::string_view bytes, IllFormed ill_formed, CompactText* out) {
+  UnitWriter writer(&out->text);
   const auto replace = [&](std::size_t length) {
     if (length < 3) out->short_units.push_back({writer.size(), length});
     writer.Put(kReplacement);
   };
   bool valid = true;
-  std::size_t i = begin;
+  std::size_t i = 0;
   while (i < bytes.size()) {
     // Most text is ASCII: eight bytes at a time while no byte has its high bit set.
     while (bytes.size() - i >= 8 && IsAsciiWord(bytes.data() + i)) {
@@ -159,20 +158,33 @@ bool DecodeUtf8(std::string_view bytes, std::size_t begin, IllFormed ill_formed,
   return valid;
 }
 
+// Where UTF-8 that goes on in a next piece may be cut so that decoding the two sides apart gives
+// what decoding them together gives: at the end, unless one of the last three bytes leads a
+// sequence longer than what follows it, which the next piece may complete; then before that byte.
+// A byte that is no continuation byte (80..BF) always begins a new sequence, so no sequence of
+// the bytes before it runs on.
+std::size_t Utf8CutPoint(std::string_view bytes) {
+  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if (byte >= 0x80 && byte <= 0xBF) continue;
+    const bool open = static_cast<std::size_t>(ClassifyLead(byte).length) > back;
+    return open ? bytes.size() - back : bytes.size();
+  }
+  return bytes.size();
+}
+
+// Decodes pairs of bytes; an odd last byte is left to the caller.
 void DecodeUtf16(std::string_view bytes, bool big_endian, CompactText* out) {
-  UnitWriter writer(&out->text, (bytes.size() - 1) / 2);  // after the 2-byte mark, rounded up
-  std::size_t i = 2;
-  for (; i + 1 < bytes.size(); i += 2) {
+  UnitWriter writer(&out->text);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
     const auto first = static_cast<unsigned char>(bytes[i]);
     const auto second = static_cast<unsigned char>(bytes[i + 1]);
     writer.Put(static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first));
   }
-  // A last byte without its partner.
-  if (i < bytes.size()) writer.Put(kReplacement);
 }
 
 void DecodeWindows1252(std::string_view bytes, CompactText* out) {
-  UnitWriter writer(&out->text, bytes.size());
+  UnitWriter writer(&out->text);
   for (const char byte : bytes) writer.Put(FromWindows1252(static_cast<unsigned char>(byte)));
 }
 
@@ -212,26 +224,90 @@ std::size_t ByteOrderMarkSize(Encoding encoding) {
   return 0;
 }
 
-CompactText DecodeCompact(std::string_view bytes) {
-  CompactText out;
-  if (StartsWith(bytes, "\xEF\xBB\xBF")) {
-    out.encoding = Encoding::kUtf8Bom;
-    DecodeUtf8(bytes, 3, IllFormed::kReplace, &out);
-  } else if (StartsWith(bytes, "\xFF\xFE")) {
-    out.encoding = Encoding::kUtf16Le;
-    DecodeUtf16(bytes, false, &out);
-  } else if (StartsWith(bytes, "\xFE\xFF")) {
-    out.encoding = Encoding::kUtf16Be;
-    DecodeUtf16(bytes, true, &out);
-  } else if (DecodeUtf8(bytes, 0, IllFormed::kStop, &out)) {
-    out.encoding = Encoding::kUtf8;
-  } else {
-    out.encoding = Encoding::kWindows1252;
-    out.text.clear();
-    out.short_units.clear();
-    DecodeWindows1252(bytes, &out);
+PieceDecoder::PieceDecoder(std::size_t expected_size) {
+  // Never more units than bytes: a four-byte sequence gives two, two bytes of UTF-16 one.
+  out_.text.reserve(expected_size);
+}
+
+void PieceDecoder::Add(std::string_view piece) {
+  out_.input_size += piece.size();
+  if (held_.empty()) return Decode(piece, false);
+  std::string bytes = std::move(held_);
+  held_.clear();
+  bytes += piece;
+  Decode(bytes, false);
+}
+
+CompactText PieceDecoder::Finish() {
+  const std::string bytes = std::move(held_);
+  held_.clear();
+  Decode(bytes, true);
+  return std::move(out_);
+}
+
+void PieceDecoder::Decode(std::string_view bytes, bool last) {
+  if (!encoding_known_) {
+    // The byte-order mark is looked for once three bytes, or all there are, have come.
+    if (bytes.size() < 3 && !last) {
+      held_.assign(bytes);
+      return;
+    }
+    encoding_known_ = true;
+    if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+      out_.encoding = Encoding::kUtf8Bom;
+    } else if (StartsWith(bytes, "\xFF\xFE")) {
+      out_.encoding = Encoding::kUtf16Le;
+    } else if (StartsWith(bytes, "\xFE\xFF")) {
+      out_.encoding = Encoding::kUtf16Be;
+    } else {
+      out_.encoding = Encoding::kUtf8;  // until a sequence proves otherwise
+    }
+    bytes.remove_prefix(ByteOrderMarkSize(out_.encoding));
   }
-  return out;
+  switch (out_.encoding) {
+    case Encoding::kUtf8Bom:
+    case Encoding::kUtf8: {
+      const std::size_t cut = last ? bytes.size() : Utf8CutPoint(bytes);
+      const std::size_t units_before = out_.text.size();
+      const IllFormed ill_formed =
+          out_.encoding == Encoding::kUtf8Bom ? IllFormed::kReplace : IllFormed::kStop;
+      if (DecodeUtf8(bytes.substr(0, cut), ill_formed, &out_) ||
+          out_.encoding == Encoding::kUtf8Bom) {
+        held_.assign(bytes.substr(cut));
+        return;
+      }
+      // Not UTF-8 after all, so all of the input is Windows-1252. The pieces before were
+      // well-formed UTF-8, so encoding their text again gives back their bytes.
+      out_.text.resize(units_before);
+      const std::string earlier = Utf16ToUtf8(out_.text);
+      out_.text.clear();
+      out_.encoding = Encoding::kWindows1252;
+      DecodeWindows1252(earlier, &out_);
+      DecodeWindows1252(bytes, &out_);
+      return;
+    }
+    case Encoding::kUtf16Le:
+    case Encoding::kUtf16Be: {
+      const std::size_t pairs_end = bytes.size() - bytes.size() % 2;
+      DecodeUtf16(bytes.substr(0, pairs_end), out_.encoding == Encoding::kUtf16Be, &out_);
+      if (pairs_end == bytes.size()) return;
+      if (last) {
+        out_.text.push_back(kReplacement);  // a last byte without its partner
+      } else {
+        held_.assign(1, bytes.back());
+      }
+      return;
+    }
+    case Encoding::kWindows1252:
+      DecodeWindows1252(bytes, &out_);
+      return;
+  }
+}
+
+CompactText DecodeCompact(std::string_view bytes) {
+  PieceDecoder decoder(bytes.size());
+  decoder.Add(bytes);
+  return decoder.Finish();
 }
 
 DecodedText Decode(std::string_view bytes) {
@@ -257,12 +333,12 @@ DecodedText Decode(std::string_view bytes) {
 
 bool IsValidUtf8(std::string_view bytes) {
   CompactText scratch;
-  return DecodeUtf8(bytes, 0, IllFormed::kStop, &scratch);
+  return DecodeUtf8(bytes, IllFormed::kStop, &scratch);
 }
 
 std::u16string Utf8ToUtf16(std::string_view bytes) {
   CompactText out;
-  DecodeUtf8(bytes, 0, IllFormed::kReplace, &out);
+  DecodeUtf8(bytes, IllFormed::kReplace, &out);
   return std::move(out.text);
 }
 
@@ -298,7 +374,7 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 
 std::u16string ArgumentToUtf16(std::string_view bytes) {
   CompactText out;
-  if (DecodeUtf8(bytes, 0, IllFormed::kStop, &out)) return std::move(out.text);
+  if (DecodeUtf8(bytes, IllFormed::kStop, &out)) return std::move(out.text);
   return Windows1252ToUtf16(bytes);
 }
 

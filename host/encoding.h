@@ -57,9 +57,29 @@ struct CompactText {
   Encoding encoding = Encoding::kUtf8;
   std::u16string text;
   std::vector<ShortUnit> short_units;  // in text order; only UTF-8 with a byte-order mark has any
+  std::size_t input_size = 0;          // the number of bytes decoded
 };
 
 CompactText DecodeCompact(std::string_view bytes);
+
+// Decodes input that arrives in pieces, in order (a file read a piece at a time), into what
+// DecodeCompact gives for all of it together. Of the input it holds back only the few bytes of a
+// sequence that a piece ends inside, and the first bytes until the byte-order mark is known.
+class PieceDecoder {
+ public:
+  // `expected_size`: the size of the whole input as far as known, so that the text is sized once.
+  explicit PieceDecoder(std::size_t expected_size = 0);
+  void Add(std::string_view piece);
+  // The text of all the pieces added; the decoder is spent.
+  CompactText Finish();
+
+ private:
+  void Decode(std::string_view bytes, bool last);
+
+  std::string held_;  // bytes that wait for the next piece
+  bool encoding_known_ = false;
+  CompactText out_;
+};
 
 // The number of input bytes that one unit of a text decoded in `encoding` stands for, ShortUnits
 // aside: 1 in Windows-1252; 2 in UTF-16 (the last unit of an input of odd size stands for the one

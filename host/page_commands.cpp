@@ -119,26 +119,32 @@ bool HasExtension(const std::string& path, std::string_view extension) {
   return SameTagName(actual, extension);
 }
 
-// Whether a command needs the bytes of its pages once they are read: only those that rewrite
-// them do, and the bytes of a large page are worth giving back early.
+// Whether a command needs the bytes of its pages: only those that rewrite them do. The others
+// read their pages a piece at a time and never hold the bytes of a page whole.
 enum class KeepBytes { kNo, kYes };
 
 std::optional<Page> ReadPage(Run& run, const std::string& path, KeepBytes keep) {
-  std::string error;
-  std::optional<std::string> bytes = ReadFileBytes(path, &error);
-  if (!bytes) {
-    run.Error(path, "cannot read the file: " + error);
-    return std::nullopt;
-  }
   // Script files are one block of their language; everything else is a page.
   SourceKind kind = SourceKind::kPage;
   if (HasExtension(path, ".js")) kind = SourceKind::kJavaScript;
   if (HasExtension(path, ".vbs")) kind = SourceKind::kVBScript;
   if (HasExtension(path, ".php")) kind = SourceKind::kPhp;
-  Document document = Document::Read(*bytes, kind);
-  if (keep == KeepBytes::kNo) bytes.reset();
-  Page page{path, bytes ? std::move(*bytes) : std::string(), std::move(document)};
-  run.Note(path, "read as " + std::string(EncodingName(page.document.encoding())));
+  std::string error;
+  std::optional<Page> page;
+  if (keep == KeepBytes::kYes) {
+    std::optional<std::string> bytes = ReadFileBytes(path, &error);
+    if (bytes) {
+      Document document = Document::Read(*bytes, kind);
+      page = Page{path, std::move(*bytes), std::move(document)};
+    }
+  } else if (std::optional<CompactText> decoded = ReadFileDecoded(path, &error)) {
+    page = Page{path, std::string(), Document::Read(std::move(*decoded), kind)};
+  }
+  if (!page) {
+    run.Error(path, "cannot read the file: " + error);
+    return std::nullopt;
+  }
+  run.Note(path, "read as " + std::string(EncodingName(page->document.encoding())));
   return page;
 }
 

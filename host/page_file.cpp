@@ -48,7 +48,10 @@ class TemporaryFile {
 
 }  // namespace
 
-std::optional<std::string> ReadFileBytes(const std::string& path, std::string* error) {
+namespace {
+
+// Opens a file for reading, or says why it cannot be read.
+std::optional<std::ifstream> OpenForReading(const std::string& path, std::string* error) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (ec || !fs::exists(status)) {
@@ -64,22 +67,52 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::string* e
     *error = "cannot be opened for reading";
     return std::nullopt;
   }
+  return in;
+}
+
+// The size that the file has now, or 0 when it has none to tell (a pipe, say).
+std::size_t CurrentSize(const std::string& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  return ec ? 0 : static_cast<std::size_t>(size);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadFileBytes(const std::string& path, std::string* error) {
+  std::optional<std::ifstream> in = OpenForReading(path, error);
+  if (!in) return std::nullopt;
   // One read of the size that the file has now, straight into the result; a file that grows
   // meanwhile is read on to its end.
-  const std::uintmax_t expected = fs::file_size(path, ec);
-  std::string bytes(ec ? 0 : static_cast<std::size_t>(expected), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (!in.bad() && !in.eof()) {
+  std::string bytes(CurrentSize(path), '\0');
+  in->read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in->gcount()));
+  if (!in->bad() && !in->eof()) {
     std::ostringstream rest;
-    rest << in.rdbuf();
+    rest << in->rdbuf();
     bytes += std::move(rest).str();
   }
-  if (in.bad()) {
+  if (in->bad()) {
     *error = "cannot be read";
     return std::nullopt;
   }
   return bytes;
+}
+
+std::optional<CompactText> ReadFileDecoded(const std::string& path, std::string* error) {
+  std::optional<std::ifstream> in = OpenForReading(path, error);
+  if (!in) return std::nullopt;
+  PieceDecoder decoder(CurrentSize(path));
+  // Pieces small enough to stay in the processor's caches between reading and decoding.
+  std::string piece(256 * 1024, '\0');
+  while (in->read(piece.data(), static_cast<std::streamsize>(piece.size())) || in->gcount() > 0) {
+    decoder.Add(std::string_view(piece).substr(0, static_cast<std::size_t>(in->gcount())));
+  }
+  if (in->bad()) {
+    *error = "cannot be read";
+    return std::nullopt;
+  }
+  return decoder.Finish();
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error) {

@@ -277,6 +277,58 @@ TEST(DocumentDifferential, DecodingOfGeneratedTexts) {
   }
 }
 
+// Decodes `bytes` in pieces of the sizes that `next_size` gives.
+template <typename NextSize>
+CompactText DecodeInPieces(std::string_view bytes, NextSize next_size) {
+  PieceDecoder decoder(bytes.size());
+  while (!bytes.empty()) {
+    const std::size_t size = std::min(bytes.size(), next_size());
+    decoder.Add(bytes.substr(0, size));
+    bytes.remove_prefix(size);
+  }
+  return decoder.Finish();
+}
+
+void ExpectSameCompact(const CompactText& actual, const CompactText& expected) {
+  ASSERT_EQ(actual.encoding, expected.encoding);
+  ASSERT_EQ(actual.text, expected.text);
+  ASSERT_EQ(actual.short_units, expected.short_units);
+  ASSERT_EQ(actual.input_size, expected.input_size);
+}
+
+TEST(DocumentDifferential, DecodingInPiecesOfGeneratedTexts) {
+  std::mt19937_64 random(31337);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const std::string text = Generate(random, random() % 400, round % 3 == 0, round % 5 == 0);
+    for (const std::string& bytes : Variants(text)) {
+      const CompactText whole = DecodeCompact(bytes);
+      ASSERT_EQ(whole.text, reference::Decode(bytes).text);
+      ExpectSameCompact(DecodeInPieces(bytes, [] { return std::size_t{1}; }), whole);
+      ExpectSameCompact(DecodeInPieces(bytes, [&] { return std::size_t{1} + random() % 7; }),
+                        whole);
+      ExpectSameCompact(DecodeInPieces(bytes, [&] { return std::size_t{1} + random() % 90; }),
+                        whole);
+    }
+  }
+}
+
+TEST(DocumentDifferential, DecodingInTwoPiecesCutAnywhere) {
+  std::mt19937_64 random(5);
+  for (const bool valid_only : {true, false}) {
+    const std::string text = Generate(random, 300, valid_only, false);
+    for (const std::string& bytes : Variants(text)) {
+      const CompactText whole = DecodeCompact(bytes);
+      for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        PieceDecoder decoder;
+        decoder.Add(std::string_view(bytes).substr(0, cut));
+        decoder.Add(std::string_view(bytes).substr(cut));
+        ExpectSameCompact(decoder.Finish(), whole);
+      }
+    }
+  }
+}
+
 TEST(DocumentDifferential, DecodingOfEveryPrefixOfMixedText) {
   std::mt19937_64 random(7);
   const std::string text = Generate(random, 600, false, false);

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "host/encoding.h"
+
 namespace kpx::host {
 namespace {
 
@@ -56,6 +58,54 @@ TEST(PageFile, ReadFailuresSayWhy) {
   EXPECT_FALSE(ReadFileBytes((folder.path() / "missing.htm").string(), &error));
   EXPECT_EQ(error, "no such file");
   EXPECT_FALSE(ReadFileBytes(folder.path().string(), &error));
+  EXPECT_EQ(error, "is a folder, not a file");
+}
+
+TEST(PageFile, ReadsLargeFilesWhole) {
+  ScratchFolder folder;
+  std::string bytes;
+  for (int i = 0; bytes.size() < 3 * 1024 * 1024; ++i) bytes += std::to_string(i) + "\0\xFF"s;
+  EXPECT_EQ(Bytes(folder.File("large.bin", bytes)), bytes);
+}
+
+// Pages over several of the pieces in which ReadFileDecoded reads: what it gives is what
+// DecodeCompact gives for the bytes, in every encoding, and for UTF-8 spoilt far into the file.
+TEST(PageFile, ReadsDecodedAsTheWholeBytesDecode) {
+  ScratchFolder folder;
+  std::string utf8;
+  while (utf8.size() < 700 * 1024) utf8 += "caf\xC3\xA9 \xE2\x82\xAC\r\n\xF0\x9F\x98\x80\0 x;\n"s;
+  const std::string utf16 = "\xFF\xFE"s + *Encode(Utf8ToUtf16(utf8), Encoding::kUtf16Le);
+  const std::string pages[] = {
+      "",
+      "ab",
+      utf8,
+      "\xEF\xBB\xBF" + utf8 + "\xE2\x82",
+      utf8 + "\xE9",  // not UTF-8 after all: Windows-1252 from the start
+      utf16,
+      utf16 + "x",
+      "\xFE\xFF" + utf8,
+  };
+  int number = 0;
+  for (const std::string& bytes : pages) {
+    SCOPED_TRACE(number);
+    const std::string path = folder.File("page" + std::to_string(number++) + ".htm", bytes);
+    std::string error;
+    const std::optional<CompactText> decoded = ReadFileDecoded(path, &error);
+    ASSERT_TRUE(decoded) << error;
+    const CompactText expected = DecodeCompact(bytes);
+    EXPECT_EQ(decoded->encoding, expected.encoding);
+    EXPECT_EQ(decoded->text, expected.text);
+    EXPECT_EQ(decoded->short_units, expected.short_units);
+    EXPECT_EQ(decoded->input_size, bytes.size());
+  }
+}
+
+TEST(PageFile, ReadDecodedFailuresSayWhy) {
+  ScratchFolder folder;
+  std::string error;
+  EXPECT_FALSE(ReadFileDecoded((folder.path() / "missing.htm").string(), &error));
+  EXPECT_EQ(error, "no such file");
+  EXPECT_FALSE(ReadFileDecoded(folder.path().string(), &error));
   EXPECT_EQ(error, "is a folder, not a file");
 }
 
