@@ -57,4 +57,10 @@ stage valgrind bash scripts/test-valgrind.sh
 
 summary
 echo
+# One closing line over every stage's ctest runs.
+stage_logs=()
+for entry in "${ran[@]}"; do stage_logs+=("$logs/${entry%%:*}.log"); done
+totals=$(cat "${stage_logs[@]}" | sed -nE 's/^[0-9]+% tests passed, ([0-9]+) tests failed out of ([0-9]+)$/\1 \2/p' |
+  awk '{ failed += $1; total += $2 } END { printf "%d passed, %d failed", total - failed, failed }')
 echo "test.sh: every stage passed"
+echo "$totals"
