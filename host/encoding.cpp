@@ -75,9 +75,8 @@ class UnitWriter {
   // Copies eight ASCII bytes, one unit each.
   void PutAscii8(const char* bytes) {
     if (buffered_ > kBufferSize - 8) Flush();
-    for (std::size_t k = 0; k < 8; ++k) {
-      buffer_[buffered_ + k] = static_cast<unsigned char>(bytes[k]);
-    }
+    char16_t* const units = buffer_.data() + buffered_;
+    for (std::size_t k = 0; k < 8; ++k) units[k] = static_cast<unsigned char>(bytes[k]);
     buffered_ += 8;
   }
 
