@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <utility>
 
 #include "common/text.h"
@@ -77,6 +78,11 @@ bool NameKey(std::string_view name, std::string* key) {
   return true;
 }
 
+// The hash of a key, as the name index keeps it.
+uint32_t KeyHash(std::string_view key) {
+  return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+}
+
 constexpr int32_t LowBit(int32_t i) { return i & -i; }
 
 }  // namespace
@@ -101,7 +107,8 @@ void TStringList::RemoveAll() {
   slots_.clear();
   live_tree_.assign(1, 0);
   dead_ = 0;
-  keyed_names_.clear();
+  chains_.clear();
+  chains_used_ = 0;
   other_names_.clear();
 }
 
@@ -151,9 +158,16 @@ void TStringList::FromText(std::string_view text) {
   RemoveAll();
   // Reading ends at the first NUL, as it would in a NUL-terminated text.
   text = text.substr(0, text.find('\0'));
+  // Every line but the last ends in a CR or an LF, so their number bounds the number of
+  // entries: the slots are taken at once (room left over is never touched).
+  const auto line_ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r') +
+                                                  std::count(text.begin(), text.end(), '\n'));
+  slots_.reserve(line_ends + 1);
+  live_tree_.reserve(line_ends + 2);
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+    std::size_t end = pos;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
     AppendSlot(std::string(text.substr(pos, end - pos)));
     pos = end;
     // One line end: CR, LF or CR LF. After LF a CR starts the next line end, so LF CR gives an
@@ -183,11 +197,9 @@ int32_t TStringList::FindSlot(std::string_view name) const {
     }
     return -1;
   }
-  // Every entry under the same key equals the name; the first of them is the match.
+  // Every entry under the same key equals the name; the head of the chain is the match.
   int32_t found = -1;
-  if (const auto bucket = keyed_names_.find(key); bucket != keyed_names_.end()) {
-    found = *bucket->second.begin();
-  }
+  if (!chains_.empty()) found = chains_[FindChain(key, KeyHash(key))].first;
   // An irregular name before the keyed match may still equal the name under the locale.
   for (const int32_t slot : other_names_) {
     if (found >= 0 && slot > found) break;
@@ -198,14 +210,27 @@ int32_t TStringList::FindSlot(std::string_view name) const {
 
 void TStringList::AppendSlot(std::string text) {
   const auto slot = static_cast<int32_t>(slots_.size());
-  slots_.push_back(Slot{std::move(text), true});
-  // The new tree node covers the slots (node - LowBit(node), node]; all but itself exist.
+  slots_.push_back(Slot{std::move(text)});
+  // The new tree node covers the slots (node - LowBit(node), node]; all but itself exist, and
+  // while no slot is dead all of them are live.
   const int32_t node = slot + 1;
-  live_tree_.push_back(1 + LiveBefore(node - 1) - LiveBefore(node - LowBit(node)));
+  live_tree_.push_back(dead_ == 0 ? LowBit(node)
+                                  : 1 + LiveBefore(node - 1) - LiveBefore(node - LowBit(node)));
   IndexSlot(slot);
 }
 
 void TStringList::ReplaceSlot(int32_t slot, std::string text) {
+  // A name under the same key as before (a value set anew, the usual case) keeps the slot's
+  // place in its chain.
+  std::string_view old_name;
+  std::string_view new_name;
+  std::string old_key;
+  std::string new_key;
+  if (EntryName(slots_[slot].text, &old_name) && EntryName(text, &new_name) &&
+      NameKey(old_name, &old_key) && NameKey(new_name, &new_key) && old_key == new_key) {
+    slots_[slot].text = std::move(text);
+    return;
+  }
   UnindexSlot(slot);
   slots_[slot].text = std::move(text);
   IndexSlot(slot);
@@ -225,7 +250,7 @@ void TStringList::IndexSlot(int32_t slot) {
   if (!EntryName(slots_[slot].text, &name)) return;
   std::string key;
   if (NameKey(name, &key)) {
-    keyed_names_[std::move(key)].insert(slot);
+    LinkSlot(slot, key);
   } else {
     other_names_.insert(slot);
   }
@@ -235,13 +260,118 @@ void TStringList::UnindexSlot(int32_t slot) {
   std::string_view name;
   if (!EntryName(slots_[slot].text, &name)) return;
   std::string key;
-  if (!NameKey(name, &key)) {
+  if (NameKey(name, &key)) {
+    UnlinkSlot(slot, key);
+  } else {
     other_names_.erase(slot);
+  }
+}
+
+std::size_t TStringList::FindChain(std::string_view key, uint32_t hash) const {
+  const std::size_t mask = chains_.size() - 1;
+  for (std::size_t bucket = hash & mask;; bucket = (bucket + 1) & mask) {
+    const Chain& chain = chains_[bucket];
+    if (chain.first < 0) return bucket;
+    if (chain.hash != hash) continue;
+    // Same hash: the head's name tells whether the key is the same.
+    std::string_view head_name;
+    std::string head_key;
+    EntryName(slots_[chain.first].text, &head_name);
+    NameKey(head_name, &head_key);
+    if (head_key == key) return bucket;
+  }
+}
+
+void TStringList::LinkSlot(int32_t slot, std::string_view key) {
+  // At most half the buckets are in use, so a probe meets an empty bucket soon.
+  if (2 * (chains_used_ + 1) > chains_.size()) GrowChains();
+  const uint32_t hash = KeyHash(key);
+  Chain& chain = chains_[FindChain(key, hash)];
+  Slot& linked = slots_[slot];
+  if (chain.first < 0) {
+    chain = Chain{hash, slot};
+    linked.previous_same = slot;
+    linked.next_same = -1;
+    ++chains_used_;
     return;
   }
-  const auto bucket = keyed_names_.find(key);
-  bucket->second.erase(slot);
-  if (bucket->second.empty()) keyed_names_.erase(bucket);
+  Slot& head = slots_[chain.first];
+  const int32_t last = head.previous_same;
+  if (slot > last) {
+    // A new entry comes last, the usual case.
+    slots_[last].next_same = slot;
+    linked.previous_same = last;
+    linked.next_same = -1;
+    head.previous_same = slot;
+  } else if (slot < chain.first) {
+    linked.previous_same = last;
+    linked.next_same = chain.first;
+    head.previous_same = slot;
+    chain.first = slot;
+  } else {
+    // A slot that takes a name again goes in at its place, looked for from the end.
+    int32_t before = last;
+    while (before > slot) before = slots_[before].previous_same;
+    const int32_t after = slots_[before].next_same;
+    linked.previous_same = before;
+    linked.next_same = after;
+    slots_[before].next_same = slot;
+    slots_[after].previous_same = slot;
+  }
+}
+
+void TStringList::UnlinkSlot(int32_t slot, std::string_view key) {
+  const std::size_t bucket = FindChain(key, KeyHash(key));
+  Chain& chain = chains_[bucket];
+  Slot& unlinked = slots_[slot];
+  if (slot == chain.first) {
+    if (unlinked.next_same < 0) {
+      EraseChain(bucket);
+    } else {
+      // The next slot becomes the head and takes over the link to the last one.
+      slots_[unlinked.next_same].previous_same = unlinked.previous_same;
+      chain.first = unlinked.next_same;
+    }
+  } else {
+    slots_[unlinked.previous_same].next_same = unlinked.next_same;
+    if (unlinked.next_same < 0) {
+      slots_[chain.first].previous_same = unlinked.previous_same;
+    } else {
+      slots_[unlinked.next_same].previous_same = unlinked.previous_same;
+    }
+  }
+  unlinked.previous_same = unlinked.next_same = -1;
+}
+
+void TStringList::EraseChain(std::size_t bucket) {
+  // Linear probing without tombstones: the buckets after the emptied one move back into it
+  // while their probe would otherwise pass the hole.
+  const std::size_t mask = chains_.size() - 1;
+  std::size_t hole = bucket;
+  for (std::size_t next = (hole + 1) & mask; chains_[next].first >= 0; next = (next + 1) & mask) {
+    const std::size_t home = chains_[next].hash & mask;
+    // An entry whose home lies cyclically in (hole, next] is found without passing the hole
+    // and stays; any other moves into the hole, which moves on to the entry's bucket.
+    const std::size_t home_distance = (home - hole) & mask;
+    if (home_distance != 0 && home_distance <= ((next - hole) & mask)) continue;
+    chains_[hole] = chains_[next];
+    hole = next;
+  }
+  chains_[hole] = Chain{};
+  --chains_used_;
+}
+
+void TStringList::GrowChains() {
+  std::vector<Chain> old = std::move(chains_);
+  chains_.assign(old.empty() ? 16 : 2 * old.size(), Chain{});
+  const std::size_t mask = chains_.size() - 1;
+  // The keys in the old table are all different, so each goes to the first empty bucket.
+  for (const Chain& chain : old) {
+    if (chain.first < 0) continue;
+    std::size_t bucket = chain.hash & mask;
+    while (chains_[bucket].first >= 0) bucket = (bucket + 1) & mask;
+    chains_[bucket] = chain;
+  }
 }
 
 void TStringList::CompactIfSparse() {

@@ -9,16 +9,16 @@
 // A list belongs to one thread at a time. Operations that take an index REQUIRE
 // 0 <= index < Count(). Texts and views handed out stay valid until the list next changes.
 //
-// Lookups by name go through a side index, so FindName, ValueOf and SetValueOf stay cheap on
-// lists of any length, and a removal does not shift the stored entries.
+// Lookups by name go through a side index, a flat hash table of names, so FindName, ValueOf and
+// SetValueOf stay cheap on lists of any length, and a removal does not shift the stored entries.
 #ifndef KPX_COMMON_STRING_LIST_H_
 #define KPX_COMMON_STRING_LIST_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kpx {
@@ -57,9 +57,22 @@ class TStringList {
   // Entries live in slots in list order. A removed entry leaves a dead slot behind until the
   // next compaction, so that removing never renumbers the slots that the name index holds; the
   // index of an entry is the number of live slots before its own.
+  //
+  // The live slots whose names share a key (string_list.cpp says which names have one) form a
+  // chain in slot order, linked through the slots; all names under one key are equal under the
+  // locale, so the head of a chain is the first entry of its name.
   struct Slot {
     std::string text;
-    bool live;
+    // The slot before this one in its chain; for the head, the last slot of the chain.
+    int32_t previous_same = -1;
+    int32_t next_same = -1;  // the slot after this one in its chain; -1 for the last
+    bool live = true;
+  };
+  // A bucket of the name index: the head of the chain of one key, found by the key's hash. A
+  // bucket whose first slot is -1 is empty.
+  struct Chain {
+    uint32_t hash = 0;
+    int32_t first = -1;
   };
 
   int32_t SlotOf(int32_t index) const;
@@ -72,6 +85,14 @@ class TStringList {
   void UnindexSlot(int32_t slot);
   void CompactIfSparse();
 
+  // The name index: an open-addressing table of chains, probed linearly from hash & (size - 1).
+  // FindChain answers the bucket of the key's chain, or else the empty bucket where it would go.
+  std::size_t FindChain(std::string_view key, uint32_t hash) const;
+  void LinkSlot(int32_t slot, std::string_view key);
+  void UnlinkSlot(int32_t slot, std::string_view key);
+  void EraseChain(std::size_t bucket);
+  void GrowChains();
+
   // Counts of live slots as a binary indexed tree (1-based), for index <-> slot in log time.
   void AddLive(int32_t slot, int32_t delta);
   int32_t LiveBefore(int32_t slot) const;
@@ -80,9 +101,9 @@ class TStringList {
   std::vector<Slot> slots_;
   std::vector<int32_t> live_tree_ = {0};
   int32_t dead_ = 0;
-  // Live slots by the key of their name (string_list.cpp says which names have one); all names
-  // under one key are equal under the locale.
-  std::unordered_map<std::string, std::set<int32_t>> keyed_names_;
+  // Buckets of the name index, a power of two of them or none; at most half are in use.
+  std::vector<Chain> chains_;
+  std::size_t chains_used_ = 0;
   // Live slots with any other name; a lookup checks these one by one.
   std::set<int32_t> other_names_;
 };

@@ -140,6 +140,68 @@ TEST(StringListDifferential, RandomOperations) {
   }
 }
 
+// Many names, each in a few spellings, so that the name index grows, moves entries about as
+// names leave it and keeps long chains of one name in order while entries in the middle are
+// replaced and removed.
+std::vector<std::string> ManyNames() {
+  std::vector<std::string> names(kNames.begin(), kNames.end());
+  for (int k = 0; k < 150; ++k) {
+    const std::string base = "n" + std::to_string(k) + (k % 3 == 0 ? "x" : "");
+    names.push_back(base);
+    names.push_back("N" + base.substr(1));
+    if (k % 10 == 0) names.push_back(base + "\x01");
+  }
+  return names;
+}
+
+TEST(StringListDifferential, RandomOperationsOnManyNames) {
+  const std::vector<std::string> names = ManyNames();
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    bench::Random random(seed);
+    TStringList list;
+    PlainList plain;
+    for (int step = 0; step < 6000; ++step) {
+      // A few names stand for most entries, so that their chains grow long.
+      const std::string& name = random.Chance(30)
+                                    ? names[random.Below(8)]
+                                    : names[random.Below(static_cast<uint32_t>(names.size()))];
+      const std::string value = random.Chance(25) ? "" : std::to_string(random.Below(50));
+      // Growing runs with few removals alternate with shrinking runs with many.
+      const bool shrinking = (step / 1500) % 2 == 1;
+      const uint32_t op = random.Below(10);
+      if (op < (shrinking ? 1u : 4u)) {
+        list.Append(name + "=" + value);
+        plain.Append(name + "=" + value);
+      } else if (op < (shrinking ? 6u : 5u)) {
+        if (plain.Count() > 0) {
+          const auto i = static_cast<int32_t>(random.Below(static_cast<uint32_t>(plain.Count())));
+          list.RemoveAt(i);
+          plain.RemoveAt(i);
+        }
+      } else if (op < 7) {
+        if (plain.Count() > 0) {
+          const auto i = static_cast<int32_t>(random.Below(static_cast<uint32_t>(plain.Count())));
+          list.ReplaceAt(i, name + "=" + value);
+          plain.ReplaceAt(i, name + "=" + value);
+        }
+      } else {
+        list.SetValueOf(name, value);
+        plain.SetValueOf(name, value);
+      }
+      ASSERT_EQ(list.Count(), plain.Count());
+      ASSERT_EQ(list.FindName(name), plain.FindName(name)) << "name '" << name << "'";
+      if (step % 200 == 0) {
+        ExpectSame(list, plain);
+        for (const std::string& other : names) {
+          ASSERT_EQ(list.FindName(other), plain.FindName(other)) << "name '" << other << "'";
+        }
+      }
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 // The tag parse as its rules read, on the plain list; assembled the way TTag assembles.
 struct PlainTag {
   std::string name;
