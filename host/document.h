@@ -95,7 +95,8 @@ class Document {
   std::u16string_view Slice(TextRange range) const;
 
   // The offset in the bytes read of the code unit at `position`; text().size() gives the size of
-  // the input. REQUIRES: position <= text().size().
+  // the input. REQUIRES: position <= text().size(). This and LineColumnOf walk at most a few
+  // hundred units from the nearest checkpoint, whatever the size of the text.
   std::size_t ByteOffset(std::size_t position) const;
   // Line and column of `position` (text().size() is allowed). Carriage return plus line feed,
   // a carriage return alone and a line feed alone each end one line.

@@ -282,7 +282,7 @@ template <typename NextSize>
 CompactText DecodeInPieces(std::string_view bytes, NextSize next_size) {
   PieceDecoder decoder(bytes.size());
   while (!bytes.empty()) {
-    const std::size_t size = std::min(bytes.size(), next_size());
+    const std::size_t size = std::min<std::size_t>(bytes.size(), next_size());
     decoder.Add(bytes.substr(0, size));
     bytes.remove_prefix(size);
   }
