@@ -72,12 +72,16 @@ class UnitWriter {
     Put(static_cast<char16_t>(0xD800 + (code_point >> 10)));
     Put(static_cast<char16_t>(0xDC00 + (code_point & 0x3FF)));
   }
-  // Copies eight ASCII bytes, one unit each.
-  void PutAscii8(const char* bytes) {
-    if (buffered_ > kBufferSize - 8) Flush();
-    char16_t* const units = buffer_.data() + buffered_;
-    for (std::size_t k = 0; k < 8; ++k) units[k] = static_cast<unsigned char>(bytes[k]);
-    buffered_ += 8;
+  // Copies ASCII bytes, one unit each.
+  void PutAscii(std::string_view ascii) {
+    while (!ascii.empty()) {
+      if (buffered_ == kBufferSize) Flush();
+      const std::size_t count = std::min(ascii.size(), kBufferSize - buffered_);
+      char16_t* const units = buffer_.data() + buffered_;
+      for (std::size_t k = 0; k < count; ++k) units[k] = static_cast<unsigned char>(ascii[k]);
+      buffered_ += count;
+      ascii.remove_prefix(count);
+    }
   }
 
  private:
@@ -113,11 +117,12 @@ bool DecodeUtf8(std::string_view bytes, IllFormed ill_formed, CompactText* out) 
   bool valid = true;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    // Most text is ASCII: eight bytes at a time while no byte has its high bit set.
-    while (bytes.size() - i >= 8 && IsAsciiWord(bytes.data() + i)) {
-      writer.PutAscii8(bytes.data() + i);
-      i += 8;
-    }
+    // Most text is ASCII: a run of it, found eight bytes at a time while no byte has its high
+    // bit set, is copied in one go.
+    std::size_t ascii_end = i;
+    while (bytes.size() - ascii_end >= 8 && IsAsciiWord(bytes.data() + ascii_end)) ascii_end += 8;
+    writer.PutAscii(bytes.substr(i, ascii_end - i));
+    i = ascii_end;
     if (i == bytes.size()) break;
     const auto lead = static_cast<unsigned char>(bytes[i]);
     const LeadByte kind = ClassifyLead(lead);
