@@ -58,24 +58,61 @@ ControlBytes LocaleControlBytes() {
 // them stays apart from the empty name, which equals no other). Any other byte (other control
 // bytes, bytes above 127) may make a name equal one of another length or spelling, so such a
 // name is irregular.
+// What a byte of a name gives its key: itself folded onto a small letter, nothing (a control
+// byte the locale ignores), or the verdict that the name is irregular.
+constexpr int kNoKeyByte = -1;
+constexpr int kIrregular = -2;
+int KeyByte(unsigned char b, ControlBytes control_bytes) {
+  if (b == 1 || b == 2) {
+    if (control_bytes == ControlBytes::kOther) return kIrregular;
+    if (control_bytes == ControlBytes::kIgnored) return kNoKeyByte;
+    return b;
+  }
+  if (b < 32 || b > 126) return kIrregular;
+  return (b >= 'A' && b <= 'Z') ? b - 'A' + 'a' : b;
+}
+
 bool NameKey(std::string_view name, std::string* key) {
   const ControlBytes control_bytes = LocaleControlBytes();
-  key->clear();
-  key->reserve(name.size());
+  key->resize(name.size());
+  std::size_t length = 0;
   bool control = false;
   for (const char c : name) {
     const auto b = static_cast<unsigned char>(c);
-    if (b == 1 || b == 2) {
-      if (control_bytes == ControlBytes::kOther) return false;
-      control = true;
-      if (control_bytes == ControlBytes::kIgnored) continue;
-    } else if (b < 32 || b > 126) {
-      return false;
-    }
-    key->push_back((b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : c);
+    const int key_byte = KeyByte(b, control_bytes);
+    if (key_byte == kIrregular) return false;
+    control = control || b == 1 || b == 2;
+    if (key_byte != kNoKeyByte) (*key)[length++] = static_cast<char>(key_byte);
   }
+  key->resize(length);
   if (control && key->empty()) key->push_back('\x01');
   return true;
+}
+
+// True when the name has a key (NameKey answers true for it).
+bool IsRegularName(std::string_view name) {
+  const ControlBytes control_bytes = LocaleControlBytes();
+  for (const char c : name) {
+    if (KeyByte(static_cast<unsigned char>(c), control_bytes) == kIrregular) return false;
+  }
+  return true;
+}
+
+// True when the regular name `name` has the key `key`: NameKey's result compared as it is made.
+bool NameHasKey(std::string_view name, std::string_view key) {
+  const ControlBytes control_bytes = LocaleControlBytes();
+  std::size_t length = 0;
+  bool control = false;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    const int key_byte = KeyByte(b, control_bytes);
+    control = control || b == 1 || b == 2;
+    if (key_byte == kNoKeyByte) continue;
+    if (length == key.size() || key[length] != static_cast<char>(key_byte)) return false;
+    ++length;
+  }
+  if (control && length == 0) return key == "\x01";
+  return length == key.size();
 }
 
 // The hash of a key, as the name index keeps it.
@@ -127,6 +164,20 @@ std::string_view TStringList::ValueOf(std::string_view name) const {
   if (slot < 0) return {};
   const std::string_view entry = slots_[slot].text;
   return entry.substr(entry.find('=') + 1);
+}
+
+std::string_view TStringList::ValueOfNameAt(int32_t index) const {
+  const int32_t slot = SlotOf(index);
+  const std::string_view entry = slots_[slot].text;
+  std::string_view name;
+  if (!EntryName(entry, &name)) return ValueOf(std::string_view());
+  // A regular name heads its chain when the link back leads to the chain's last slot, which
+  // lies not before it; with no irregular name before it, FindSlot would answer this slot.
+  const bool heads_chain = IsRegularName(name) && slots_[slot].previous_same >= slot;
+  if (heads_chain && (other_names_.empty() || *other_names_.begin() > slot)) {
+    return entry.substr(name.size() + 1);
+  }
+  return ValueOf(name);
 }
 
 void TStringList::SetValueOf(std::string_view name, std::string_view value) {
@@ -275,10 +326,8 @@ std::size_t TStringList::FindChain(std::string_view key, uint32_t hash) const {
     if (chain.hash != hash) continue;
     // Same hash: the head's name tells whether the key is the same.
     std::string_view head_name;
-    std::string head_key;
     EntryName(slots_[chain.first].text, &head_name);
-    NameKey(head_name, &head_key);
-    if (head_key == key) return bucket;
+    if (NameHasKey(head_name, key)) return bucket;
   }
 }
 

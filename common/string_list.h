@@ -43,6 +43,9 @@ class TStringList {
   int32_t FindName(std::string_view name) const;
   // Value part of the entry FindName finds; the empty text when there is none.
   std::string_view ValueOf(std::string_view name) const;
+  // ValueOf(NameAt(index)): the value of the first entry with the name of the entry at
+  // `index`. Found without a lookup when that entry is itself the first of its name.
+  std::string_view ValueOfNameAt(int32_t index) const;
   // Value not empty: replaces the first entry of the name in place by name + "=" + value (the
   // name now spelled as passed), or appends it. Value empty: removes only the first entry of
   // the name, if any.

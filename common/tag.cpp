@@ -105,7 +105,7 @@ std::string TTag::GetText() const {
     // A repeated name is written with the value of its first entry.
     const std::string_view name = Attributes.NameAt(i);
     text.append(1, ' ').append(name).append(1, '=');
-    AppendQuotedValue(Attributes.ValueOf(name), &text);
+    AppendQuotedValue(Attributes.ValueOfNameAt(i), &text);
   }
   return text;
 }

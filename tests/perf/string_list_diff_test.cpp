@@ -87,6 +87,7 @@ void ExpectSame(const TStringList& list, const PlainList& plain) {
   for (int32_t i = 0; i < plain.Count(); ++i) {
     ASSERT_EQ(list.EntryAt(i), plain.EntryAt(i)) << "entry " << i;
     ASSERT_EQ(list.NameAt(i), plain.NameAt(i)) << "entry " << i;
+    ASSERT_EQ(list.ValueOfNameAt(i), plain.ValueOf(plain.NameAt(i))) << "entry " << i;
   }
   for (const std::string_view name : kNames) {
     ASSERT_EQ(list.FindName(name), plain.FindName(name)) << "name '" << name << "'";
