@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -27,6 +28,9 @@ namespace {
 
 struct Row {
   std::string name;
+  // Where the benchmark was registered: its family and its instance (size) in the family.
+  int64_t family = 0;
+  int64_t instance = 0;
   double seconds_per_iteration = 0;
   double bytes_per_second = 0;
   double items_per_second = 0;
@@ -158,6 +162,8 @@ class TableReporter : public benchmark::ConsoleReporter {
       }
       Row row;
       row.name = run.benchmark_name();
+      row.family = run.family_index;
+      row.instance = run.per_family_instance_index;
       row.seconds_per_iteration = run.real_accumulated_time / static_cast<double>(run.iterations);
       if (const auto it = run.counters.find("bytes_per_second"); it != run.counters.end()) {
         row.bytes_per_second = it->second;
@@ -184,6 +190,11 @@ class TableReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     if (echo_) ConsoleReporter::Finalize();
     if (!echo_) std::fputc('\n', stderr);
+    // Runs arrive shuffled under --benchmark_enable_random_interleaving; the table keeps the
+    // order in which the benchmarks were registered.
+    std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) {
+      return a.family != b.family ? a.family < b.family : a.instance < b.instance;
+    });
     PrintTable(rows_);
   }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the bench preset (release, no sanitizers) and runs every benchmark, then prints the
 # short table: scanner throughput against the read floor, calls per second of the short hooks,
-# and time(2n)/time(n) of every hook from 64 KiB to 4 MiB. Each benchmark runs three times and
-# the fastest run stands for it.
+# and time(2n)/time(n) of every hook from 64 KiB to 4 MiB. Each benchmark runs five times, the
+# runs of all benchmarks shuffled together so that a slow spell of the shared machine does not
+# fall on all runs of one size, and the fastest run stands for it.
 #
 #   bash bench/run.sh [Google Benchmark flags, e.g. --benchmark_filter=Throughput]
 #
@@ -13,6 +14,7 @@ cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) CPUs; $(g++ --version | head -1)"
-build/bench/bin/kpx_bench --benchmark_min_time=0.1 --benchmark_repetitions=3 "$@" \
+build/bench/bin/kpx_bench --benchmark_min_time=0.1 --benchmark_repetitions=5 \
+  --benchmark_enable_random_interleaving=true "$@" \
   2>build/bench/bench-progress.txt | tee build/bench/bench-output.txt |
   sed -n '/^Throughput (UTF-16\|^Calls \|^Scaling:/,$p'

@@ -74,6 +74,9 @@ const int registered = [] {
   if (library) {
     Register("Floor", "jquery.js", &Floor, *library);
     Register("ScanBraceFunctions", "jquery.js", &BraceScan, *library);
+    // Real text that is not VBScript: words full of the keywords' letters, apostrophes in
+    // strings that open comments to the line end, "function" without "end function".
+    Register("ScanVbProcedures", "jquery.js", &VbScan, *library);
   }
   Register("Floor", "generated-vbs-8M", &Floor, vbs);
   Register("ScanVbProcedures", "generated-vbs-8M", &VbScan, vbs);
