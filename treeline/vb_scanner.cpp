@@ -151,10 +151,17 @@ std::size_t SkipWords(const std::string& copy, std::size_t i, Stops stops) {
 std::size_t SkipInert(const std::string& copy, std::size_t i, ScanState state, bool in_procedure) {
   switch (state) {
     case ScanState::Outside: {
-      const KeywordLetters letters = in_procedure ? kLettersInProcedure : kLettersOutsideProcedure;
-      i = SkipWords(copy, i, [letters](uint64_t here, uint64_t next) {
-        return OutsideStops(here, next, letters);
-      });
+      // One loop for each set of letters, so that each tests constants (and inside a procedure
+      // its one first letter once).
+      if (in_procedure) {
+        i = SkipWords(copy, i, [](uint64_t here, uint64_t next) {
+          return OutsideStops(here, next, kLettersInProcedure);
+        });
+      } else {
+        i = SkipWords(copy, i, [](uint64_t here, uint64_t next) {
+          return OutsideStops(here, next, kLettersOutsideProcedure);
+        });
+      }
       // Short of the last few bytes, the words stopped at a byte that matters.
       if (i + kWordBytes <= copy.size()) return i;
       const std::array<uint8_t, 256>& flags = kFlagsOutside[in_procedure ? 1 : 0];
@@ -292,6 +299,16 @@ void ScanCopy(const char* language, std::u16string_view content, const std::stri
       case '"':  // a double quote opens or closes a string; in a comment it is text
         if (state == ScanState::Outside) {
           state = ScanState::InQuote;
+          // Most strings are short and close with a single quote: stepped over at once, which
+          // is what the next turns would do.
+          const std::size_t close = SkipInert(copy, i + 1, state, false);
+          if (close < copy.size() && copy[close + 1] != '"') {
+            state = ScanState::Outside;
+            i = close + 1;
+            continue;
+          }
+          i = close;
+          continue;
         } else if (state == ScanState::InQuote) {
           // A doubled quote closes the string and opens the next at once, so the string goes
           // on. (copy[copy.size()] is the string's NUL.)
