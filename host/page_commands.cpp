@@ -66,6 +66,17 @@ void Write(std::ostream& stream, std::string_view text) {
   stream.flush();
 }
 
+// Writes what a command found: with --json one document {key: items}, otherwise the text.
+void WriteResult(const PageOptions& options, const char* key, Json items, const std::string& text) {
+  if (!options.json) {
+    Write(std::cout, text);
+    return;
+  }
+  Json result = Json::object();
+  result[key] = std::move(items);
+  Write(std::cout, result.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+}
+
 // The run of one command: its plug-ins, its error lines and its exit status.
 class Run {
  public:
@@ -242,13 +253,7 @@ void Outline(const PageOptions& options) {
     file["blocks"] = std::move(blocks);
     files.push_back(std::move(file));
   }
-  if (options.json) {
-    Json result = Json::object();
-    result["files"] = std::move(files);
-    Write(std::cout, result.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
-  } else {
-    Write(std::cout, text);
-  }
+  WriteResult(options, "files", std::move(files), text);
   run.Finish();
 }
 
@@ -287,13 +292,7 @@ void Check(const PageOptions& options) {
       }
     }
   }
-  if (options.json) {
-    Json result = Json::object();
-    result["problems"] = std::move(problems);
-    Write(std::cout, result.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
-  } else {
-    Write(std::cout, text);
-  }
+  WriteResult(options, "problems", std::move(problems), text);
   run.Finish();
 }
 
@@ -448,15 +447,7 @@ void Doctype(const PageOptions& options) {
     }
     Rewrite(run, *page, doctype->text, assembled.text);
   }
-  if (edits.empty()) {
-    if (options.json) {
-      Json result = Json::object();
-      result["files"] = std::move(files);
-      Write(std::cout, result.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
-    } else {
-      Write(std::cout, text);
-    }
-  }
+  if (edits.empty()) WriteResult(options, "files", std::move(files), text);
   run.Finish();
 }
 
