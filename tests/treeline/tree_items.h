@@ -46,6 +46,26 @@ inline KpxBool KPX_CALL CollectItems(const TTreeItem* item, void* user_data) {
   return sink->stop_after < 0 || static_cast<int>(sink->items.size()) < sink->stop_after;
 }
 
+// A scanner's signature: language label, content, item callback, user data.
+using Scanner = void (*)(const char*, const char16_t*, TTreeItemCallback, void*);
+
+// What `scan` reports for `content` with the label `language`; the callback answers false for
+// the `stop_after`-th item (never when negative).
+inline std::vector<Item> ScanWith(Scanner scan, const char* language, const std::u16string& content,
+                                  int stop_after = -1) {
+  ItemSink sink;
+  sink.stop_after = stop_after;
+  scan(language, content.c_str(), &CollectItems, &sink);
+  return sink.items;
+}
+
+// One row of a scanner's table of cases.
+struct ScanCase {
+  const char* what;
+  std::u16string content;
+  std::vector<Item> items;
+};
+
 }  // namespace kpx::testing
 
 #endif  // KPX_TESTS_TREELINE_TREE_ITEMS_H_

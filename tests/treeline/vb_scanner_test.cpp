@@ -15,20 +15,11 @@ using testing::Item;
 using testing::ItemSink;
 
 std::vector<Item> Scan(const std::u16string& content, int stop_after = -1) {
-  ItemSink sink;
-  sink.stop_after = stop_after;
-  ScanVbProcedures("vbs", content.c_str(), &CollectItems, &sink);
-  return sink.items;
+  return testing::ScanWith(&ScanVbProcedures, "vbs", content, stop_after);
 }
 
-struct Case {
-  const char* what;
-  std::u16string content;
-  std::vector<Item> items;
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
+void RunCases(const std::vector<testing::ScanCase>& cases) {
+  for (const testing::ScanCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Scan(c.content), c.items);
   }
