@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "tests/platform/ini_cases.h"
 #include "tests/platform/temp_dir.h"
 
 namespace kpx {
@@ -25,29 +26,7 @@ std::string WriteFile(const ScopedTempDir& dir, const std::string& text) {
 }
 
 TEST(IniFile, SectionKeysInFileOrder) {
-  struct Case {
-    const char* what;
-    std::string text;
-    Keys keys;
-  } cases[] = {
-      {"CRLF lines", "[ScriptNames]\r\nJScript=JavaScript\r\nVBS=VBScript\r\n", {"JScript", "VBS"}},
-      {"LF lines, section name in other case, no final line end",
-       "[scriptnames]\nA=1\nB=2",
-       {"A", "B"}},
-      {"duplicates kept", "[ScriptNames]\nA=1\na=2\nA=3\n", {"A", "a", "A"}},
-      {"spaces and tabs around keys", "[ScriptNames]\n \t A \t= 1\n", {"A"}},
-      {"comments and lines without = skipped, # is a key",
-       "[ScriptNames]\n; C=1\n  ;D=2\nnoequals\n#E=3\n\n",
-       {"#E"}},
-      {"only the first section of a name",
-       "[ScriptNames]\nA=1\n[Other]\nB=2\n[SCRIPTNAMES]\nC=3\n",
-       {"A"}},
-      {"an empty value is still a key", "[ScriptNames]\nA=\n", {"A"}},
-      {"an empty key ends the list", "[ScriptNames]\nA=1\n=2\nB=3\n", {"A"}},
-      {"missing section", "[Other]\nA=1\n", {}},
-      {"empty file", "", {}},
-  };
-  for (const Case& c : cases) {
+  for (const testing::IniKeysCase& c : testing::IniKeysCases()) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
     EXPECT_EQ(platform::IniSectionKeys(WriteFile(dir, c.text), "ScriptNames"), c.keys);

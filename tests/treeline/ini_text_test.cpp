@@ -6,34 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/ini_cases.h"
+
 namespace kpx {
 namespace {
 
-using Keys = std::vector<std::string>;
-
 TEST(IniText, SectionKeysInFileOrder) {
-  struct Case {
-    const char* what;
-    std::string text;
-    Keys keys;
-  } cases[] = {
-      {"plain", "[ScriptNames]\r\nJScript=JavaScript\r\nVBS=VBScript\r\n", {"JScript", "VBS"}},
-      {"section name ignores ASCII case, LF line ends", "[scriptnames]\nA=1\nB=2", {"A", "B"}},
-      {"duplicates kept", "[ScriptNames]\nA=1\na=2\nA=3\n", {"A", "a", "A"}},
-      {"spaces and tabs around keys", "[ScriptNames]\n \t A \t= 1\n", {"A"}},
-      {"comments and lines without = skipped, # is a key",
-       "[ScriptNames]\n; C=1\n  ;D=2\nnoequals\n#E=3\n\n",
-       {"#E"}},
-      {"only the first section of a name",
-       "[ScriptNames]\nA=1\n[Other]\nB=2\n[SCRIPTNAMES]\nC=3\n",
-       {"A"}},
-      {"other sections before it", "X=0\n[Other]\nB=2\n  [ScriptNames]  \nA=1", {"A"}},
-      {"an empty value is still a key", "[ScriptNames]\nA=\n", {"A"}},
-      {"an empty key ends the list", "[ScriptNames]\nA=1\n=2\nB=3\n", {"A"}},
-      {"missing section", "[Other]\nA=1\n", {}},
-      {"empty text", "", {}},
-  };
-  for (const Case& c : cases) {
+  std::vector<testing::IniKeysCase> cases = testing::IniKeysCases();
+  cases.push_back({"other sections before it", "X=0\n[Other]\nB=2\n  [ScriptNames]  \nA=1", {"A"}});
+  for (const testing::IniKeysCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(IniSectionKeys(c.text, "ScriptNames"), c.keys);
   }

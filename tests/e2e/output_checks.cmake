@@ -1,0 +1,18 @@
+# Shared by the cmake -P scripts that run kpxhost: every piece listed in STDOUT_HAS and
+# STDERR_HAS (pieces separated by "@@") must appear in that stream.
+function(kpx_require_pieces out err report)
+  foreach(stream IN ITEMS STDOUT STDERR)
+    if(stream STREQUAL "STDOUT")
+      set(text "${out}")
+    else()
+      set(text "${err}")
+    endif()
+    string(REPLACE "@@" ";" wanted "${${stream}_HAS}")
+    foreach(piece IN LISTS wanted)
+      string(FIND "${text}" "${piece}" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "${stream} lacks \"${piece}\"\n${report}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
