@@ -1,5 +1,6 @@
 #include "treeline/vb_scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -14,9 +15,6 @@
 namespace kpx {
 namespace {
 
-// The lexical state of the main pass.
-enum class ScanState { Outside, InQuote, InComment };
-
 constexpr std::string_view kSub = "sub ";
 constexpr std::string_view kEndSub = "end sub";
 constexpr std::string_view kFunction = "function ";
@@ -29,48 +27,34 @@ constexpr unsigned char FoldAscii(unsigned char b) {
 constexpr bool IsNameByte(unsigned char b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
 }
-// A byte where a keyword that counts could begin: outside a procedure the first letters of
-// "sub " and "function ", inside one that of its closing keyword, in either case; or a byte above
-// 127, which only the locale can compare.
-constexpr bool MayBeginKeyword(unsigned char b, bool in_procedure) {
-  const unsigned char folded = FoldAscii(b);
-  if (!IsAscii(b)) return true;
-  return in_procedure ? folded == 'e' : (folded == 's' || folded == 'f');
-}
 
-// Flags of a byte outside strings and comments, one table per value of "a procedure is open".
-// The main pass stops at a byte that always matters (a quote, the apostrophe, a byte above 127,
-// which only the locale can compare) and at a first letter of a keyword that counts now when
+// The lexical state where a block of the main pass begins. A comment needs no state: it is
+// stepped over whole where it opens.
+enum class ScanState { Outside, InString };
+
+// The main pass works on blocks of 64 bytes of the copy. For a block it marks, one bit per byte,
+// the double quotes, and the bytes where something else may begin: the apostrophe, a byte above
+// 127 (which only the locale can compare), and a first letter of a keyword that counts now when
 // the next byte may be that keyword's second letter ("u" of "sub " and "function ", "n" of
-// "end ...", in either case, or a byte above 127). Line ends do nothing outside a comment.
-// The word tests below give the same answers for eight bytes at a time; the tables finish the
-// last bytes of the copy, which fill no whole word.
-constexpr uint8_t kStop = 1;
-constexpr uint8_t kFirstLetter = 2;
-constexpr uint8_t kSecondLetter = 4;
+// "end ...", in either case, or a byte above 127). Line ends matter only inside a comment, which
+// is stepped over whole where it opens. The quotes give the bytes inside strings at once (a
+// string's quotes pair off in order, and a doubled quote inside a string closes it and opens the
+// next), so the pass stops only at the other marks that lie outside strings, in order, with
+// bit scans. The marks of a block do not depend on where the stops before it fell.
+//
+// The marks are computed sixteen bytes at a time in the compiler's vector type (SSE2 instructions
+// on x86, plain code where there are none). A comparison answers 0xFF in every byte where it
+// holds and 0 elsewhere.
+using Bytes = unsigned char __attribute__((vector_size(16)));
+using Marks = signed char __attribute__((vector_size(16)));
+constexpr std::size_t kVectorBytes = sizeof(Bytes);
+constexpr std::size_t kBlockBytes = 64;  // one bit of a uint64_t per byte
 
-constexpr uint8_t FlagsOutside(unsigned char b, bool in_procedure) {
-  uint8_t flags = 0;
-  if (b == '"' || b == '\'' || !IsAscii(b)) flags |= kStop;
-  if (IsAscii(b) && MayBeginKeyword(b, in_procedure)) flags |= kFirstLetter;
-  if (FoldAscii(b) == (in_procedure ? 'n' : 'u') || !IsAscii(b)) flags |= kSecondLetter;
-  return flags;
+Bytes BytesAt(const char* at) {
+  Bytes bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  return bytes;
 }
-constexpr std::array<std::array<uint8_t, 256>, 2> kFlagsOutside = [] {
-  std::array<std::array<uint8_t, 256>, 2> table{};
-  for (int b = 0; b < 256; ++b) {
-    table[0][b] = FlagsOutside(static_cast<unsigned char>(b), false);
-    table[1][b] = FlagsOutside(static_cast<unsigned char>(b), true);
-  }
-  return table;
-}();
-
-// Tests of eight bytes at once. A word holds eight consecutive bytes of the copy, the first in
-// its lowest byte. A test answers a mark, the high bit, in every byte it looks for; it may also
-// mark some bytes above the lowest of those, so only its lowest mark names a byte for certain.
-constexpr std::size_t kWordBytes = 8;
-constexpr uint64_t kLowBits = 0x0101010101010101;
-constexpr uint64_t kHighBits = 0x8080808080808080;
 
 // The word of the bytes at..at + 7, the first of them in its lowest byte on every machine.
 uint64_t WordAt(const char* at) {
@@ -78,7 +62,7 @@ uint64_t WordAt(const char* at) {
   std::memcpy(&word, at, sizeof word);
   if constexpr (std::endian::native == std::endian::big) {
     uint64_t reversed = 0;
-    for (std::size_t k = 0; k < kWordBytes; ++k) {
+    for (std::size_t k = 0; k < sizeof word; ++k) {
       reversed = (reversed << 8) | (word & 0xFF);
       word >>= 8;
     }
@@ -87,27 +71,45 @@ uint64_t WordAt(const char* at) {
   return word;
 }
 
-constexpr uint64_t Repeated(unsigned char b) { return kLowBits * b; }
-
-// Marks the bytes equal to b, as bits below the high bit of each byte still to be masked by
-// kHighBits (so that several tests share the masking). Subtracting 1 from each byte sets its
-// high bit when the byte is 0, or when a byte below it was 0 and the borrow ran on; a byte that
-// is 0 keeps its high bit under the complement; a byte with its own high bit set loses it there.
-constexpr uint64_t UnmaskedEqual(uint64_t word, unsigned char b) {
-  const uint64_t differences = word ^ Repeated(b);
-  return (differences - kLowBits) & ~differences;
+// The high bits of the eight bytes of `word` as eight bits, the first byte's lowest. Under the
+// multiplication bit 7 of byte j lands on bit 56 + j, and no two of the partial products meet.
+constexpr uint64_t PackHighBits(uint64_t word) {
+  return ((word & 0x8080808080808080) * 0x0002040810204081) >> 56;
+}
+// The same for the low bits: bit 0 of byte j lands on bit 56 + j.
+constexpr uint64_t PackLowBits(uint64_t word) {
+  return ((word & 0x0101010101010101) * 0x0102040810204080) >> 56;
 }
 
-// Marks the bytes equal to b.
-constexpr uint64_t BytesEqual(uint64_t word, unsigned char b) {
-  return UnmaskedEqual(word, b) & kHighBits;
+// The words of the sixteen bytes of `marks`, the first eight in the first.
+std::array<uint64_t, 2> WordsOf(Marks marks) {
+  std::array<char, kVectorBytes> bytes;
+  std::memcpy(bytes.data(), &marks, sizeof marks);
+  return {WordAt(bytes.data()), WordAt(bytes.data() + 8)};
 }
 
-// Marks the bytes that are the small ASCII letter `letter` or its capital, unmasked: setting the
-// bit 0x20 gives the small letter from exactly these two bytes.
-constexpr uint64_t UnmaskedLetter(uint64_t word, unsigned char letter) {
-  return UnmaskedEqual(word | Repeated(0x20), letter);
+// The marks of sixteen bytes as sixteen bits, the first byte's lowest.
+uint64_t PackMarks(Marks marks) {
+  const std::array<uint64_t, 2> words = WordsOf(marks);
+  return PackHighBits(words[0]) | (PackHighBits(words[1]) << 8);
 }
+
+// Two sets of marks of sixteen bytes packed at once, through the high and the low bit of the
+// bytes of one vector.
+struct PackedPair {
+  uint64_t first;
+  uint64_t second;
+};
+PackedPair PackMarks(Marks first, Marks second) {
+  const std::array<uint64_t, 2> words =
+      WordsOf((first & static_cast<signed char>(0x80)) | (second & 1));
+  return {PackHighBits(words[0]) | (PackHighBits(words[1]) << 8),
+          PackLowBits(words[0]) | (PackLowBits(words[1]) << 8)};
+}
+
+// Marks the bytes that are the small ASCII letter `letter` or its capital: setting the bit 0x20
+// gives the small letter from exactly these two bytes.
+Marks Letter(Bytes bytes, unsigned char letter) { return (bytes | 0x20) == letter; }
 
 // The letters that matter outside strings and comments: the first letters of the keywords that
 // count now (the same letter twice inside a procedure) and the second letter they need.
@@ -119,74 +121,58 @@ struct KeywordLetters {
 constexpr KeywordLetters kLettersOutsideProcedure{'s', 'f', 'u'};
 constexpr KeywordLetters kLettersInProcedure{'e', 'e', 'n'};
 
-// The bytes where the main pass stops outside strings and comments (kFlagsOutside's rule), for
-// the word `here` and the word `next` one byte further on; a byte's own high bit counts as a
-// mark, for the bytes above 127. A first letter whose test marked it only because of a first
-// letter below it may be marked when a second letter follows: the main pass looks at such a
-// byte as at any letter and finds no keyword there, so the extra stop changes nothing.
-constexpr uint64_t OutsideStops(uint64_t here, uint64_t next, KeywordLetters letters) {
-  const uint64_t always = UnmaskedEqual(here, '"') | UnmaskedEqual(here, '\'') | here;
-  const uint64_t first_letters =
-      UnmaskedLetter(here, letters.first) | UnmaskedLetter(here, letters.other_first);
-  const uint64_t second_letters = UnmaskedLetter(next, letters.second) | next;
-  return (always | (first_letters & second_letters)) & kHighBits;
+// The marks of one block, bit k for the block's byte k.
+struct BlockMarks {
+  uint64_t quotes;  // double quotes
+  uint64_t others;  // where an apostrophe or a keyword that counts may stand
+};
+
+// The marks of the 64 bytes at `at`; the 65th byte is read as the one after the last.
+template <KeywordLetters letters>
+BlockMarks MarkBlock(const char* at) {
+  BlockMarks marks{0, 0};
+  for (std::size_t v = 0; v < kBlockBytes; v += kVectorBytes) {
+    const Bytes here = BytesAt(at + v);
+    const Bytes next = BytesAt(at + v + 1);
+    const Marks first_letters = Letter(here, letters.first) | Letter(here, letters.other_first);
+    const Marks second_letters = Letter(next, letters.second) | (next >= 0x80);
+    const Marks others = (here == '\'') | (here >= 0x80) | (first_letters & second_letters);
+    const PackedPair packed = PackMarks(here == '"', others);
+    marks.quotes |= packed.first << v;
+    marks.others |= packed.second << v;
+  }
+  return marks;
 }
 
-// Steps from i over the whole words of the copy in which `stops` (a test of the word at a byte
-// and of the word one byte further on) marks nothing. Answers the first marked byte, or the
-// first byte of the rest that fills no whole word. The word one byte on may take in the
-// string's terminating NUL, which is part of the copy's storage.
-template <typename Stops>
-std::size_t SkipWords(const std::string& copy, std::size_t i, Stops stops) {
-  for (; i + kWordBytes <= copy.size(); i += kWordBytes) {
-    const uint64_t marks = stops(WordAt(copy.data() + i), WordAt(copy.data() + i + 1));
-    if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-  }
-  return i;
+// The marks of the block of the copy that begins at `start`. A block that reaches past the end
+// is marked from a copy padded with NULs, which are never marked.
+BlockMarks MarksAt(const std::string& copy, std::size_t start, bool in_procedure) {
+  const auto mark =
+      in_procedure ? &MarkBlock<kLettersInProcedure> : &MarkBlock<kLettersOutsideProcedure>;
+  // copy[copy.size()] is the string's NUL, part of its storage.
+  if (copy.size() - start >= kBlockBytes) return mark(copy.data() + start);
+  std::array<char, kBlockBytes + kVectorBytes> padded{};
+  std::memcpy(padded.data(), copy.data() + start, copy.size() - start);
+  return mark(padded.data());
 }
 
-// Steps over the bytes from i on that mean nothing in `state`: in a string everything but the
-// double quote, in a comment everything but a line end, elsewhere what the flags leave.
-// Answers the first byte that matters, or the end of the copy.
-std::size_t SkipInert(const std::string& copy, std::size_t i, ScanState state, bool in_procedure) {
-  switch (state) {
-    case ScanState::Outside: {
-      // One loop for each set of letters, so that each tests constants (and inside a procedure
-      // its one first letter once).
-      if (in_procedure) {
-        i = SkipWords(copy, i, [](uint64_t here, uint64_t next) {
-          return OutsideStops(here, next, kLettersInProcedure);
-        });
-      } else {
-        i = SkipWords(copy, i, [](uint64_t here, uint64_t next) {
-          return OutsideStops(here, next, kLettersOutsideProcedure);
-        });
-      }
-      // Short of the last few bytes, the words stopped at a byte that matters.
-      if (i + kWordBytes <= copy.size()) return i;
-      const std::array<uint8_t, 256>& flags = kFlagsOutside[in_procedure ? 1 : 0];
-      // copy[copy.size()] is the string's NUL, which has no flags.
-      for (; i < copy.size(); ++i) {
-        const uint8_t here = flags[static_cast<unsigned char>(copy[i])];
-        const uint8_t next = flags[static_cast<unsigned char>(copy[i + 1])];
-        // One test per byte, without a branch for each kind of byte.
-        if ((here & kStop) | (here & kFirstLetter & (next >> 1))) return i;
-      }
-      return i;
-    }
-    case ScanState::InQuote:
-      i = SkipWords(copy, i, [](uint64_t here, uint64_t) { return BytesEqual(here, '"'); });
-      if (i + kWordBytes <= copy.size()) return i;
-      while (i < copy.size() && copy[i] != '"') ++i;
-      return i;
-    case ScanState::InComment:
-      i = SkipWords(copy, i, [](uint64_t here, uint64_t) {
-        return BytesEqual(here, '\r') | BytesEqual(here, '\n');
-      });
-      if (i + kWordBytes <= copy.size()) return i;
-      while (i < copy.size() && copy[i] != '\r' && copy[i] != '\n') ++i;
-      return i;
+// The bytes of a block inside strings, from the block's quotes: bit k is set when an odd number
+// of quotes stand at or before byte k, that is for an opening quote and the bytes after it up to
+// the closing quote, which is outside again. `state` is the state where the block begins.
+constexpr uint64_t InsideStrings(uint64_t quotes, ScanState state) {
+  uint64_t inside = quotes;
+  for (int shift = 1; shift < 64; shift *= 2) inside ^= inside << shift;
+  return state == ScanState::InString ? ~inside : inside;
+}
+
+// The first line end (CR or LF) from i on, or the end of the copy.
+std::size_t LineEndFrom(const std::string& copy, std::size_t i) {
+  for (; copy.size() - i >= kVectorBytes; i += kVectorBytes) {
+    const Bytes here = BytesAt(copy.data() + i);
+    const uint64_t ends = PackMarks((here == '\r') | (here == '\n'));
+    if (ends != 0) return i + static_cast<std::size_t>(std::countr_zero(ends));
   }
+  while (i < copy.size() && copy[i] != '\r' && copy[i] != '\n') ++i;
   return i;
 }
 
@@ -286,83 +272,56 @@ void ScanCopy(const char* language, std::u16string_view content, const std::stri
   ContentPositions positions(content, copy.size(), to_ansi);
   std::u16string label;
 
-  ScanState state = ScanState::Outside;
   bool InSub = false;
   bool InFunction = false;
 
-  std::size_t i = 0;
-  for (;;) {
-    i = SkipInert(copy, i, state, InSub || InFunction);
-    if (i >= copy.size()) break;
-    const auto b = static_cast<unsigned char>(copy[i]);
-    switch (b) {
-      case '"':  // a double quote opens or closes a string; in a comment it is text
-        if (state == ScanState::Outside) {
-          state = ScanState::InQuote;
-          // Most strings are short and close with a single quote: stepped over at once, which
-          // is what the next turns would do.
-          const std::size_t close = SkipInert(copy, i + 1, state, false);
-          if (close < copy.size() && copy[close + 1] != '"') {
-            state = ScanState::Outside;
-            i = close + 1;
+  // The block under the cursor begins at `start`. A comment or a keyword moves the cursor past
+  // itself, where a new block begins outside strings; otherwise the next block follows this one.
+  ScanState state = ScanState::Outside;
+  std::size_t start = 0;
+  while (start < copy.size()) {
+    const BlockMarks marks = MarksAt(copy, start, InSub || InFunction);
+    const uint64_t inside = InsideStrings(marks.quotes, state);
+    // The state where the next block begins, when it follows this one.
+    state = (inside >> 63) != 0 ? ScanState::InString : ScanState::Outside;
+    std::size_t next_block = start + kBlockBytes;
+    for (uint64_t stops = marks.others & ~inside; stops != 0; stops &= stops - 1) {
+      const std::size_t i = start + static_cast<std::size_t>(std::countr_zero(stops));
+      switch (copy[i]) {
+        case '\'':  // outside a string an apostrophe opens a comment up to the line end
+          next_block = std::min(LineEndFrom(copy, i + 1) + 1, copy.size());
+          break;
+
+        default:  // a byte where a keyword that counts may begin
+          // Keywords, in this order of precedence. Inside an open procedure only its own closing
+          // keyword counts.
+          if (!InSub && !InFunction && KeywordAt(copy, i, kSub)) {
+            InSub = true;
+            const Header h = ReportHeader(copy, i, kSub, "Sub ", positions, &label, language,
+                                          callback, user_data);
+            if (!h.go_on) return;
+            next_block = h.resume;
+          } else if (InSub && KeywordAt(copy, i, kEndSub)) {
+            InSub = false;
+            next_block = i + kEndSub.size();
+          } else if (!InSub && !InFunction && KeywordAt(copy, i, kFunction)) {
+            InFunction = true;
+            const Header h = ReportHeader(copy, i, kFunction, "Function ", positions, &label,
+                                          language, callback, user_data);
+            if (!h.go_on) return;
+            next_block = h.resume;
+          } else if (InFunction && KeywordAt(copy, i, kEndFunction)) {
+            InFunction = false;
+            next_block = i + kEndFunction.size();
+          } else {
             continue;
           }
-          i = close;
-          continue;
-        } else if (state == ScanState::InQuote) {
-          // A doubled quote closes the string and opens the next at once, so the string goes
-          // on. (copy[copy.size()] is the string's NUL.)
-          if (copy[i + 1] == '"') {
-            i += 2;
-            continue;
-          }
-          state = ScanState::Outside;
-        }
-        ++i;
-        continue;
-
-      case '\'':  // outside a string an apostrophe opens a comment up to the line end
-        if (state == ScanState::Outside) state = ScanState::InComment;
-        ++i;
-        continue;
-
-      case '\r':
-      case '\n':
-        if (state == ScanState::InComment) state = ScanState::Outside;
-        ++i;
-        continue;
-
-      default:
-        break;
+          break;
+      }
+      state = ScanState::Outside;  // past a comment or a keyword
+      break;
     }
-    if (state != ScanState::Outside || !MayBeginKeyword(b, InSub || InFunction)) {
-      ++i;
-      continue;
-    }
-
-    // Keywords, in this order of precedence. Inside an open procedure only its own closing
-    // keyword counts.
-    if (!InSub && !InFunction && KeywordAt(copy, i, kSub)) {
-      InSub = true;
-      const Header h =
-          ReportHeader(copy, i, kSub, "Sub ", positions, &label, language, callback, user_data);
-      if (!h.go_on) return;
-      i = h.resume;
-    } else if (InSub && KeywordAt(copy, i, kEndSub)) {
-      InSub = false;
-      i += kEndSub.size();
-    } else if (!InSub && !InFunction && KeywordAt(copy, i, kFunction)) {
-      InFunction = true;
-      const Header h = ReportHeader(copy, i, kFunction, "Function ", positions, &label, language,
-                                    callback, user_data);
-      if (!h.go_on) return;
-      i = h.resume;
-    } else if (InFunction && KeywordAt(copy, i, kEndFunction)) {
-      InFunction = false;
-      i += kEndFunction.size();
-    } else {
-      ++i;
-    }
+    start = next_block;
   }
 }
 
