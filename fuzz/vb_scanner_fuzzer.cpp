@@ -6,13 +6,15 @@
 // name (ASCII letters, digits and "_", possibly empty) ending at End, where no further name byte
 // follows, and the Label "Sub " or "Function " + the name + "()"; the language label as passed;
 // a false answer or an exception from the callback ends the scan after exactly the items before
-// it.
+// it; and the items are exactly those of the plain reference scanner, which steps one byte at a
+// time.
 #include <string>
 #include <vector>
 
 #include "common/platform.h"
 #include "common/text.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/perf/reference_scanners.h"
 #include "treeline/vb_scanner.h"
 
 namespace kpx::fuzz {
@@ -60,6 +62,23 @@ void CheckHeader(const TreeItemCopy& item, std::string_view copy) {
   FUZZ_CHECK(end == copy.size() || !IsNameByte(copy[end]), "name cut short: " + where);
 }
 
+void CheckSameAsReference(const std::vector<TreeItemCopy>& items, const char* language,
+                          std::u16string_view content) {
+  const kpx::reference::Report expected = kpx::reference::ScanVbProcedures(
+      language == nullptr ? "" : language, content, &kpx::platform::UnicodeToAnsi);
+  FUZZ_CHECK(items.size() == expected.items.size(), std::to_string(items.size()) +
+                                                        " items, the reference has " +
+                                                        std::to_string(expected.items.size()));
+  for (size_t k = 0; k < items.size(); ++k) {
+    const kpx::reference::Item& want = expected.items[k];
+    FUZZ_CHECK(items[k].label == want.label && items[k].start == want.start &&
+                   items[k].end == want.end && items[k].language == want.language,
+               "item " + std::to_string(k) + " " + Printable(items[k].label) +
+                   " differs from the reference's " + Printable(want.label) + " at " +
+                   std::to_string(want.start) + ".." + std::to_string(want.end));
+  }
+}
+
 }  // namespace
 }  // namespace kpx::fuzz
 
@@ -77,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kpx::ScanVbProcedures(language.get(), content.get(), &CollectTreeItem, &full);
   CheckTreeItemOrder(full.items, copy.size(), language.view());
   for (const TreeItemCopy& item : full.items) CheckHeader(item, copy);
+  CheckSameAsReference(full.items, language.get(), content.view());
 
   CheckStopAndThrow(
       [&](TreeSink& sink) {
