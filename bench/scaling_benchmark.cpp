@@ -3,7 +3,9 @@
 // a hook that stays linear keeps it near 2.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ namespace kpx::bench {
 namespace {
 
 using ContentShape = std::u16string (*)(std::size_t chars);
+using RandomShape = std::u16string (*)(std::size_t chars, uint64_t seed);
 using TextShape = std::string (*)(std::size_t bytes);
 
 std::size_t Size(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
@@ -29,16 +32,53 @@ void Register(const std::string& name, std::function<void(benchmark::State&)> ru
   ScaleSizes(benchmark::RegisterBenchmark(("Scale/" + name).c_str(), std::move(run)));
 }
 
-// A content hook: scanner or check, on one content shape.
-void RegisterContent(const std::string& unit, const std::string& shape, ContentShape make,
-                     void (*hook)(const std::u16string& content, std::size_t* items)) {
+using ContentHook = void (*)(const std::u16string& content, std::size_t* items);
+
+// A content hook on the texts of one size, one text per call in turn.
+void RegisterContentTexts(const std::string& unit, const std::string& shape,
+                          std::function<std::vector<std::u16string>(std::size_t)> make,
+                          ContentHook hook) {
   Register(unit + "/" + shape, [make, hook](benchmark::State& state) {
-    const std::u16string content = make(Size(state));
+    const std::vector<std::u16string> texts = make(Size(state));
     std::size_t items = 0;
-    for (auto _ : state) hook(content, &items);
+    std::size_t next = 0;
+    for (auto _ : state) {
+      hook(texts[next], &items);
+      next = next + 1 == texts.size() ? 0 : next + 1;
+    }
     benchmark::DoNotOptimize(items);
-    SetContentProcessed(state, content.size());
+    SetContentProcessed(state, texts.front().size());
   });
+}
+
+// A content hook on a fixed shape: one text.
+void RegisterContent(const std::string& unit, const std::string& shape, ContentShape make,
+                     ContentHook hook) {
+  RegisterContentTexts(
+      unit, shape, [make](std::size_t chars) { return std::vector<std::u16string>{make(chars)}; },
+      hook);
+}
+
+// A shape drawn from random choices gives distinct texts of together at least this many
+// characters. Run over one such text again and again, the processor's branch predictor learns
+// a small text's branches by heart: the first doublings then measure how much it remembers, not
+// the hook (seen here: 2.3-2.4 from 128 to 256 Ki characters for a scanner that reads 2.0 on
+// distinct texts).
+constexpr std::size_t kDistinctChars = std::size_t{1} << 20;
+
+// A content hook on a random shape: distinct texts from distinct seeds.
+void RegisterContent(const std::string& unit, const std::string& shape, RandomShape make,
+                     ContentHook hook) {
+  RegisterContentTexts(
+      unit, shape,
+      [make](std::size_t chars) {
+        std::vector<std::u16string> texts;
+        for (uint64_t seed = 1; texts.size() * chars < kDistinctChars || texts.empty(); ++seed) {
+          texts.push_back(make(chars, seed));
+        }
+        return texts;
+      },
+      hook);
 }
 
 void BraceHook(const std::u16string& content, std::size_t* items) {
@@ -58,10 +98,6 @@ void TitleHook(const std::u16string& content, std::size_t* items) {
   TitleCheckHook("TITLE", content.c_str(), &CountCheckItem, items);
 }
 
-std::u16string Js(std::size_t chars) { return GenerateJavaScript(chars); }
-std::u16string Vbs(std::size_t chars) { return GenerateVbScript(chars); }
-std::u16string BraceNoise(std::size_t chars) { return GenerateBraceNoise(chars, 7); }
-std::u16string VbNoise(std::size_t chars) { return GenerateVbNoise(chars, 7); }
 std::u16string VbLongString(std::size_t chars) {
   std::u16string text = u"Sub a\r\n s = \"";
   text.resize(chars, u'x');
@@ -135,20 +171,20 @@ void RegisterAssemble(const std::string& shape, TextShape make) {
 }
 
 const int registered = [] {
-  RegisterContent("ScanBraceFunctions", "realistic", &Js, &BraceHook);
-  RegisterContent("ScanBraceFunctions", "noise", &BraceNoise, &BraceHook);
+  RegisterContent("ScanBraceFunctions", "realistic", &GenerateJavaScript, &BraceHook);
+  RegisterContent("ScanBraceFunctions", "noise", &GenerateBraceNoise, &BraceHook);
   RegisterContent("ScanBraceFunctions", "openers-without-braces", &KeywordOpenersWithoutBraces,
                   &BraceHook);
   RegisterContent("ScanBraceFunctions", "near-misses", &KeywordNearMisses, &BraceHook);
   RegisterContent("ScanBraceFunctions", "one-long-string", &OneLongString, &BraceHook);
   RegisterContent("ScanBraceFunctions", "deep-nesting", &DeepNesting, &BraceHook);
-  RegisterContent("ScanVbProcedures", "realistic", &Vbs, &VbHook);
-  RegisterContent("ScanVbProcedures", "noise", &VbNoise, &VbHook);
+  RegisterContent("ScanVbProcedures", "realistic", &GenerateVbScript, &VbHook);
+  RegisterContent("ScanVbProcedures", "noise", &GenerateVbNoise, &VbHook);
   RegisterContent("ScanVbProcedures", "openers-without-end", &VbOpenersWithoutEnd, &VbHook);
   RegisterContent("ScanVbProcedures", "many-procedures", &VbManyProcedures, &VbHook);
   RegisterContent("ScanVbProcedures", "one-long-string", &VbLongString, &VbHook);
-  RegisterContent("ScriptTreeHook", "realistic-js", &Js, &TreeHookJs);
-  RegisterContent("ScriptTreeHook", "realistic-vbs", &Vbs, &TreeHookVbs);
+  RegisterContent("ScriptTreeHook", "realistic-js", &GenerateJavaScript, &TreeHookJs);
+  RegisterContent("ScriptTreeHook", "realistic-vbs", &GenerateVbScript, &TreeHookVbs);
   RegisterContent("TitleCheckHook", "text", &TitleText, &TitleHook);
   RegisterContent("TitleCheckHook", "all-brackets", &TitleAllBrackets, &TitleHook);
 
