@@ -137,8 +137,8 @@ TEST(ScannerDifferential, VbScannerOnAdversarialShapes) {
 }
 
 // Noise pieces apart from one another by runs of bytes that mean nothing to the scan (among
-// them the keywords' second letters and other letters), so that every piece stands at every
-// place in an eight-byte word and near the end of the text.
+// them the keywords' second letters and other letters), so that every piece stands at many
+// places in a block of the scan and near the end of the text.
 std::u16string SparseVbNoise(std::size_t pieces, uint64_t seed) {
   static constexpr std::u16string_view kFiller = u"xunNU b0_(.=\t";
   bench::Random random(seed);
@@ -164,14 +164,31 @@ TEST(ScannerDifferential, VbScannerOnLibraryScript) {
   ExpectSameVb(*library);
 }
 
-// Every cut of a text with each construct: a text may end anywhere, also inside the last word.
+// A text with each construct of the VBScript scan.
+constexpr std::u16string_view kVbConstructs =
+    u"x = \"a \"\"sub b\"\"\" ' function c()\r\nPrivate Sub  d_1 (e)\r\n  s = \"caf\u00e9\"\n"
+    u"  ' end sub\r  fun = 1 : en = 2\r\nEnd  Sub\r\nend sub\nFUNCTION\tf9\r\nEND FUNCTION";
+
+// Every cut of that text: a text may end anywhere, also inside the last word.
 TEST(ScannerDifferential, VbScannerOnEveryPrefix) {
-  const std::u16string text =
-      u"x = \"a \"\"sub b\"\"\" ' function c()\r\nPrivate Sub  d_1 (e)\r\n  s = \"caf\u00e9\"\n"
-      u"  ' end sub\r  fun = 1 : en = 2\r\nEnd  Sub\r\nend sub\nFUNCTION\tf9\r\nEND FUNCTION";
+  const std::u16string text(kVbConstructs);
   for (std::size_t n = 0; n <= text.size(); ++n) {
     SCOPED_TRACE(n);
     ExpectSameVb(text.substr(0, n));
+  }
+}
+
+// The constructs, and a string and a comment longer than the scan's 64-byte blocks, after 0 to
+// 129 filler characters: each of them stands at every place of a block and across the boundary
+// between two.
+TEST(ScannerDifferential, VbScannerAtEveryBlockOffset) {
+  const std::u16string long_parts = u"\r\nSub g\r\n v = \"" + std::u16string(70, u'n') +
+                                    u"\"\" end sub \"\r\n ' " + std::u16string(70, u'e') +
+                                    u"n\r\nEnd Sub\r\n";
+  for (std::size_t shift = 0; shift < 130; ++shift) {
+    SCOPED_TRACE(shift);
+    ExpectSameVb(std::u16string(shift, u'x') + std::u16string(kVbConstructs) + long_parts +
+                 std::u16string(kVbConstructs));
   }
 }
 
