@@ -197,7 +197,12 @@ void TStringList::SetValueOf(std::string_view name, std::string_view value) {
 }
 
 std::string TStringList::ToText() const {
+  std::size_t size = 0;
+  for (const Slot& slot : slots_) {
+    if (slot.live) size += slot.text.size() + 2;
+  }
   std::string text;
+  text.reserve(size);
   for (const Slot& slot : slots_) {
     if (!slot.live) continue;
     text.append(slot.text).append("\r\n");

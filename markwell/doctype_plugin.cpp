@@ -1,5 +1,6 @@
 #include "markwell/doctype_plugin.h"
 
+#include <array>
 #include <cassert>
 #include <string>
 #include <string_view>
@@ -29,20 +30,16 @@ std::string_view CutWord(std::string_view& rest) {
 // its value runs to the next occurrence of that same byte, which goes with it, and the blanks
 // after it go too. A literal that is never closed takes all of `rest`. Answers the empty text
 // and leaves `rest` alone when no literal opens there.
-std::string CutLiteral(std::string_view& rest) {
+std::string_view CutLiteral(std::string_view& rest) {
   if (rest.empty() || (rest.front() != '"' && rest.front() != '\'')) return {};
   const char quote = rest.front();
   rest.remove_prefix(1);
   const std::size_t close = rest.find(quote);
-  std::string value(rest.substr(0, close));
+  const std::string_view value = rest.substr(0, close);
   if (close == std::string_view::npos) {
     rest = {};
   } else {
     rest = TrimBlanks(rest.substr(close + 1));
-  }
-  // The field text holds one line per field, so line breaks inside a literal become spaces.
-  for (char& c : value) {
-    if (c == '\r' || c == '\n') c = ' ';
   }
   return value;
 }
@@ -75,20 +72,34 @@ KpxBool KPX_CALL DoctypeParseHook(const char* declaration, char* field_buffer, v
   CutWord(rest);  // the tag name, whatever it reads
   rest = TrimBlanks(rest);
 
-  TStringList fields;
-  fields.FromText(kEmptyFields);
-  const auto place = [&fields](int32_t index, std::string_view value) {
-    fields.ReplaceAt(index, fields.EntryAt(index) + std::string(value));
-  };
-
-  place(kType, CutWord(rest));
+  std::array<std::string_view, 4> values;
+  values[kType] = CutWord(rest);
   rest = TrimBlanks(rest);
-  place(kScope, CutWord(rest));
+  values[kScope] = CutWord(rest);
   rest = TrimBlanks(rest);
-  place(kDtd, CutLiteral(rest));
-  place(kUri, CutLiteral(rest));
+  values[kDtd] = CutLiteral(rest);
+  values[kUri] = CutLiteral(rest);
   // Whatever is left (a third literal, an internal subset, an unquoted identifier) is dropped.
 
+  TStringList fields;
+  fields.FromText(kEmptyFields);
+  // The field text has one line "name=value" + CR LF per field. One that cannot fit the host's
+  // buffer is not written, so it is not built either: megabytes of literals cost one pass over
+  // the declaration and no copies.
+  std::size_t size = 0;
+  for (int32_t index = kType; index <= kUri; ++index) {
+    size += fields.EntryAt(index).size() + values[index].size() + 2;
+  }
+  if (size >= KPX_HOST_BUFFER_CAPACITY) return 0;
+
+  for (int32_t index = kType; index <= kUri; ++index) {
+    std::string entry = fields.EntryAt(index) + std::string(values[index]);
+    // The field text holds one line per field, so line breaks inside a literal become spaces.
+    for (char& c : entry) {
+      if (c == '\r' || c == '\n') c = ' ';
+    }
+    fields.ReplaceAt(index, entry);
+  }
   WriteHostBuffer(fields.ToText(), field_buffer);
   return 0;
 }

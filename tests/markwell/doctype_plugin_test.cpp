@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/markwell/guarded_buffer.h"
 
@@ -173,19 +174,30 @@ TEST(DoctypeHooks, AssembledFieldsParseBackToTheSameFields) {
   }
 }
 
-// The field text is 27 bytes plus the values; the assembled text here is "!DOCTYPE " plus the
-// type.
+// Declarations whose values take `n` bytes of the field text, which adds 27 bytes to them: the
+// length in each field in turn (a literal's line break counts as the space it becomes).
+std::vector<std::string> DeclarationsWithValueBytes(std::size_t n) {
+  return {"!DOCTYPE " + std::string(n, 't'), "!DOCTYPE html " + std::string(n - 4, 's'),
+          "!DOCTYPE html PUBLIC \"" + std::string(n - 12, 'd') + "\r\n\"",
+          "!DOCTYPE html SYSTEM '' '" + std::string(n - 10, 'u') + "'"};
+}
+
+// The assembled text here is "!DOCTYPE " plus the type.
 TEST(DoctypeHooks, WriteOnlyWhatFitsInTheHostBuffer) {
   const std::size_t capacity = GuardedBuffer::kCapacity;
-  const std::string parse_fits = "!DOCTYPE " + std::string(capacity - 1 - 27, 't');
-  GuardedBuffer exact;
-  EXPECT_EQ(DoctypeParseHook(parse_fits.c_str(), exact.data(), nullptr), 0);
-  EXPECT_EQ(exact.Text().size(), capacity - 1);
-  EXPECT_TRUE(exact.GuardsIntact());
-
-  GuardedBuffer too_long("old fields");
-  EXPECT_EQ(DoctypeParseHook((parse_fits + "t").c_str(), too_long.data(), nullptr), 0);
-  EXPECT_TRUE(too_long.Untouched());
+  for (const std::string& fits : DeclarationsWithValueBytes(capacity - 1 - 27)) {
+    SCOPED_TRACE(fits.substr(0, 24));
+    GuardedBuffer exact;
+    EXPECT_EQ(DoctypeParseHook(fits.c_str(), exact.data(), nullptr), 0);
+    EXPECT_EQ(exact.Text().size(), capacity - 1);
+    EXPECT_TRUE(exact.GuardsIntact());
+  }
+  for (const std::string& too_long : DeclarationsWithValueBytes(capacity - 27)) {
+    SCOPED_TRACE(too_long.substr(0, 24));
+    GuardedBuffer untouched("old fields");
+    EXPECT_EQ(DoctypeParseHook(too_long.c_str(), untouched.data(), nullptr), 0);
+    EXPECT_TRUE(untouched.Untouched());
+  }
 
   const std::string type(capacity - 1 - 9, 't');
   GuardedBuffer assembled;
