@@ -32,53 +32,76 @@ void Register(const std::string& name, std::function<void(benchmark::State&)> ru
   ScaleSizes(benchmark::RegisterBenchmark(("Scale/" + name).c_str(), std::move(run)));
 }
 
+// Every size reads its input from the same level of the memory hierarchy and with the same
+// branch history: a benchmark takes one input per call in turn from inputs of together at least
+// this many bytes, far beyond a core's L2 cache, and a shape drawn from random choices gives
+// distinct inputs (distinct seeds). Run over one input again and again, a small input stays in
+// L2 between calls and the branch predictor learns its branches by heart, so the first doublings
+// measure the cache and the predictor, not the hook (seen here: 2.3-2.6 from 64 or 128 KiB on, for
+// hooks that read 2.0 otherwise).
+constexpr std::size_t kInputBytes = std::size_t{4} << 20;
+
+// How many inputs of `bytes` bytes a benchmark takes in turn.
+std::size_t InputCount(std::size_t bytes) {
+  return std::max<std::size_t>(1, kInputBytes / std::max<std::size_t>(1, bytes));
+}
+
+// Inputs taken in turn, one per call.
+template <typename Input>
+class Inputs {
+ public:
+  explicit Inputs(std::vector<Input> inputs) : inputs_(std::move(inputs)) {}
+  const Input& Next() {
+    const Input& input = inputs_[next_];
+    next_ = next_ + 1 == inputs_.size() ? 0 : next_ + 1;
+    return input;
+  }
+  const Input& Front() const { return inputs_.front(); }
+
+ private:
+  std::vector<Input> inputs_;
+  std::size_t next_ = 0;
+};
+
+// Copies of one input.
+template <typename Input>
+Inputs<Input> CopiesOf(const Input& input) {
+  return Inputs<Input>(std::vector<Input>(InputCount(input.size() * sizeof(input[0])), input));
+}
+
+Inputs<std::u16string> DistinctTexts(RandomShape make, std::size_t chars) {
+  std::vector<std::u16string> texts;
+  for (uint64_t seed = 1; texts.size() < InputCount(chars * sizeof(char16_t)); ++seed) {
+    texts.push_back(make(chars, seed));
+  }
+  return Inputs<std::u16string>(std::move(texts));
+}
+
 using ContentHook = void (*)(const std::u16string& content, std::size_t* items);
 
-// A content hook on the texts of one size, one text per call in turn.
-void RegisterContentTexts(const std::string& unit, const std::string& shape,
-                          std::function<std::vector<std::u16string>(std::size_t)> make,
-                          ContentHook hook) {
+// A content hook on the inputs of one size.
+void RegisterContentInputs(const std::string& unit, const std::string& shape,
+                           std::function<Inputs<std::u16string>(std::size_t)> make,
+                           ContentHook hook) {
   Register(unit + "/" + shape, [make, hook](benchmark::State& state) {
-    const std::vector<std::u16string> texts = make(Size(state));
+    Inputs<std::u16string> texts = make(Size(state));
     std::size_t items = 0;
-    std::size_t next = 0;
-    for (auto _ : state) {
-      hook(texts[next], &items);
-      next = next + 1 == texts.size() ? 0 : next + 1;
-    }
+    for (auto _ : state) hook(texts.Next(), &items);
     benchmark::DoNotOptimize(items);
-    SetContentProcessed(state, texts.front().size());
+    SetContentProcessed(state, texts.Front().size());
   });
 }
 
-// A content hook on a fixed shape: one text.
 void RegisterContent(const std::string& unit, const std::string& shape, ContentShape make,
                      ContentHook hook) {
-  RegisterContentTexts(
-      unit, shape, [make](std::size_t chars) { return std::vector<std::u16string>{make(chars)}; },
-      hook);
+  RegisterContentInputs(
+      unit, shape, [make](std::size_t chars) { return CopiesOf(make(chars)); }, hook);
 }
 
-// A shape drawn from random choices gives distinct texts of together at least this many
-// characters. Run over one such text again and again, the processor's branch predictor learns
-// a small text's branches by heart: the first doublings then measure how much it remembers, not
-// the hook (seen here: 2.3-2.4 from 128 to 256 Ki characters for a scanner that reads 2.0 on
-// distinct texts).
-constexpr std::size_t kDistinctChars = std::size_t{1} << 20;
-
-// A content hook on a random shape: distinct texts from distinct seeds.
 void RegisterContent(const std::string& unit, const std::string& shape, RandomShape make,
                      ContentHook hook) {
-  RegisterContentTexts(
-      unit, shape,
-      [make](std::size_t chars) {
-        std::vector<std::u16string> texts;
-        for (uint64_t seed = 1; texts.size() * chars < kDistinctChars || texts.empty(); ++seed) {
-          texts.push_back(make(chars, seed));
-        }
-        return texts;
-      },
-      hook);
+  RegisterContentInputs(
+      unit, shape, [make](std::size_t chars) { return DistinctTexts(make, chars); }, hook);
 }
 
 void BraceHook(const std::u16string& content, std::size_t* items) {
@@ -107,44 +130,53 @@ std::u16string VbLongString(std::size_t chars) {
 // A tag hook on one tag text shape.
 void RegisterTag(const std::string& shape, TextShape make) {
   Register("TTag::SetText/" + shape, [make](benchmark::State& state) {
-    const std::string text = make(Size(state));
+    Inputs<std::string> texts = CopiesOf(make(Size(state)));
     TTag tag;
     for (auto _ : state) {
-      tag.SetText(text);
+      tag.SetText(texts.Next());
       benchmark::DoNotOptimize(tag.Name.data());
     }
   });
   Register("TTag::GetText/" + shape, [make](benchmark::State& state) {
-    TTag tag;
-    tag.SetText(make(Size(state)));
-    for (auto _ : state) benchmark::DoNotOptimize(tag.GetText());
+    const std::string text = make(Size(state));
+    std::vector<TTag> tags(InputCount(text.size()));
+    for (TTag& tag : tags) tag.SetText(text);
+    std::size_t next = 0;
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(tags[next].GetText());
+      next = next + 1 == tags.size() ? 0 : next + 1;
+    }
   });
   Register("MetaAttributeHook/" + shape, [make](benchmark::State& state) {
-    const std::string text = make(Size(state));
+    Inputs<std::string> texts = CopiesOf(make(Size(state)));
     // The hook reads its tag from the host's buffer and rewrites it when the result fits, so
     // each call starts from a fresh copy.
-    std::vector<char> buffer(std::max<std::size_t>(text.size() + 1, KPX_HOST_BUFFER_CAPACITY));
+    std::vector<char> buffer(
+        std::max<std::size_t>(texts.Front().size() + 1, KPX_HOST_BUFFER_CAPACITY));
     const char* reply = nullptr;
     for (auto _ : state) {
+      const std::string& text = texts.Next();
       std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
       MetaAttributeHook("url", "next.html", buffer.data(), &reply);
       benchmark::DoNotOptimize(buffer.data());
     }
   });
   Register("ScriptTreeHook/tag-" + shape, [make](benchmark::State& state) {
-    const std::string text = "SCRIPT language=JavaScript " + make(Size(state));
+    Inputs<std::string> texts = CopiesOf("SCRIPT language=JavaScript " + make(Size(state)));
     std::size_t items = 0;
-    for (auto _ : state) ScriptTreeHook(text.c_str(), u"function a() {}", &CountTreeItem, &items);
+    for (auto _ : state) {
+      ScriptTreeHook(texts.Next().c_str(), u"function a() {}", &CountTreeItem, &items);
+    }
     benchmark::DoNotOptimize(items);
   });
 }
 
 void RegisterDoctype(const std::string& shape, TextShape make) {
   Register("DoctypeParseHook/" + shape, [make](benchmark::State& state) {
-    const std::string text = make(Size(state));
+    Inputs<std::string> texts = CopiesOf(make(Size(state)));
     std::vector<char> fields(KPX_HOST_BUFFER_CAPACITY);
     for (auto _ : state) {
-      DoctypeParseHook(text.c_str(), fields.data(), nullptr);
+      DoctypeParseHook(texts.Next().c_str(), fields.data(), nullptr);
       benchmark::DoNotOptimize(fields.data());
     }
   });
@@ -161,10 +193,10 @@ std::string FieldTextLongValues(std::size_t bytes) {
 
 void RegisterAssemble(const std::string& shape, TextShape make) {
   Register("DoctypeAssembleHook/" + shape, [make](benchmark::State& state) {
-    const std::string fields = make(Size(state));
+    Inputs<std::string> texts = CopiesOf(make(Size(state)));
     std::vector<char> declaration(KPX_HOST_BUFFER_CAPACITY);
     for (auto _ : state) {
-      DoctypeAssembleHook("!DOCTYPE", fields.c_str(), declaration.data());
+      DoctypeAssembleHook("!DOCTYPE", texts.Next().c_str(), declaration.data());
       benchmark::DoNotOptimize(declaration.data());
     }
   });
