@@ -14,6 +14,7 @@
 
 #include "common/ini_text.h"
 #include "common/platform.h"
+#include "common/text.h"
 
 namespace kpx::platform {
 namespace {
@@ -41,17 +42,6 @@ char EncodeUnit(char16_t unit) {
     if (kHighControls[i] == unit) return static_cast<char>(0x80 + i);
   }
   return '?';
-}
-
-// The number of code units before the NUL, four units a step: each unit is read only once the
-// one before it is known not to be the NUL, so nothing past the text is touched.
-std::size_t UnitsBeforeNul(const char16_t* text) {
-  for (std::size_t n = 0;; n += 4) {
-    if (text[n] == 0) return n;
-    if (text[n + 1] == 0) return n + 1;
-    if (text[n + 2] == 0) return n + 2;
-    if (text[n + 3] == 0) return n + 3;
-  }
 }
 
 // Folds a Windows-1252 byte onto its small letter: ASCII A-Z, the letter pairs 8A/9A, 8C/9C,

@@ -2,6 +2,7 @@
 #ifndef KPX_COMMON_TEXT_H_
 #define KPX_COMMON_TEXT_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ bool LocaleSameText(std::string_view a, std::string_view b);
 
 // The same comparison with letter case counting.
 bool LocaleSameStr(std::string_view a, std::string_view b);
+
+// The number of code units before the NUL that ends `text`. Each unit is read only once the one
+// before it is known not to be the NUL, so nothing past the text is touched.
+std::size_t UnitsBeforeNul(const char16_t* text);
 
 }  // namespace kpx
 
