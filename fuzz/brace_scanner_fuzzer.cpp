@@ -5,12 +5,14 @@
 // then those or digits) and the blanks after it up to the "(" at End, an opening brace somewhere
 // after it, and the Label "function " + the text from the name to End + "()"; the language
 // label as passed; a false answer or an exception from the callback ends the scan after exactly
-// the items before it; the PHP entry gives the same items.
+// the items before it; the PHP entry gives the same items; and the items are exactly those of the
+// plain reference scanner, which steps one character at a time.
 #include <string>
 #include <vector>
 
 #include "common/text.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/reference_check.h"
 #include "treeline/brace_scanner.h"
 
 namespace kpx::fuzz {
@@ -70,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kpx::ScanBraceFunctions(language.get(), content.get(), &CollectTreeItem, &full);
   CheckTreeItemOrder(full.items, content.size(), language.view());
   for (const TreeItemCopy& item : full.items) CheckDefinition(item, content.view());
+  CheckSameAsReference(full.items,
+                       kpx::reference::ScanBraceFunctions(language.get(), content.view()));
 
   TreeSink php;
   kpx::ScanPhpFunctions(language.get(), content.get(), &CollectTreeItem, &php);

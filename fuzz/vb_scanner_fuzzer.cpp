@@ -14,7 +14,7 @@
 #include "common/platform.h"
 #include "common/text.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/perf/reference_scanners.h"
+#include "fuzz/reference_check.h"
 #include "treeline/vb_scanner.h"
 
 namespace kpx::fuzz {
@@ -62,23 +62,6 @@ void CheckHeader(const TreeItemCopy& item, std::string_view copy) {
   FUZZ_CHECK(end == copy.size() || !IsNameByte(copy[end]), "name cut short: " + where);
 }
 
-void CheckSameAsReference(const std::vector<TreeItemCopy>& items, const char* language,
-                          std::u16string_view content) {
-  const kpx::reference::Report expected = kpx::reference::ScanVbProcedures(
-      language == nullptr ? "" : language, content, &kpx::platform::UnicodeToAnsi);
-  FUZZ_CHECK(items.size() == expected.items.size(), std::to_string(items.size()) +
-                                                        " items, the reference has " +
-                                                        std::to_string(expected.items.size()));
-  for (size_t k = 0; k < items.size(); ++k) {
-    const kpx::reference::Item& want = expected.items[k];
-    FUZZ_CHECK(items[k].label == want.label && items[k].start == want.start &&
-                   items[k].end == want.end && items[k].language == want.language,
-               "item " + std::to_string(k) + " " + Printable(items[k].label) +
-                   " differs from the reference's " + Printable(want.label) + " at " +
-                   std::to_string(want.start) + ".." + std::to_string(want.end));
-  }
-}
-
 }  // namespace
 }  // namespace kpx::fuzz
 
@@ -96,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kpx::ScanVbProcedures(language.get(), content.get(), &CollectTreeItem, &full);
   CheckTreeItemOrder(full.items, copy.size(), language.view());
   for (const TreeItemCopy& item : full.items) CheckHeader(item, copy);
-  CheckSameAsReference(full.items, language.get(), content.view());
+  CheckSameAsReference(full.items, kpx::reference::ScanVbProcedures(language.get(), content.view(),
+                                                                    &kpx::platform::UnicodeToAnsi));
 
   CheckStopAndThrow(
       [&](TreeSink& sink) {
