@@ -129,9 +129,8 @@ std::size_t SkipVectors(const char16_t* text, std::size_t p, std::size_t length,
 std::size_t SkipInert(const char16_t* text, std::size_t length, std::size_t p, SkipMode mode) {
   switch (mode) {
     case SkipMode::kTopLevel:
-      p = SkipVectors(text, p, length, [](Units u) {
-        return (u == '"') | (u == '\'') | (u == '/') | (u == 'f');
-      });
+      p = SkipVectors(text, p, length,
+                      [](Units u) { return (u == '"') | (u == '\'') | (u == '/') | (u == 'f'); });
       break;
     case SkipMode::kBody:
       p = SkipVectors(text, p, length, [](Units u) {
