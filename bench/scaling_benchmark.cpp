@@ -139,13 +139,10 @@ void RegisterTag(const std::string& shape, TextShape make) {
   });
   Register("TTag::GetText/" + shape, [make](benchmark::State& state) {
     const std::string text = make(Size(state));
-    std::vector<TTag> tags(InputCount(text.size()));
-    for (TTag& tag : tags) tag.SetText(text);
-    std::size_t next = 0;
-    for (auto _ : state) {
-      benchmark::DoNotOptimize(tags[next].GetText());
-      next = next + 1 == tags.size() ? 0 : next + 1;
-    }
+    std::vector<TTag> copies(InputCount(text.size()));
+    for (TTag& tag : copies) tag.SetText(text);
+    Inputs<TTag> tags(std::move(copies));
+    for (auto _ : state) benchmark::DoNotOptimize(tags.Next().GetText());
   });
   Register("MetaAttributeHook/" + shape, [make](benchmark::State& state) {
     Inputs<std::string> texts = CopiesOf(make(Size(state)));

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "common/platform.h"
+#include "common/text.h"
 
 namespace kpx::platform {
 namespace {
@@ -136,7 +137,7 @@ std::string UnicodeToAnsi(std::u16string_view text) {
 }
 
 std::string NulTerminatedToAnsi(const char16_t* text, std::size_t* length) {
-  *length = text == nullptr ? 0 : std::char_traits<char16_t>::length(text);
+  *length = text == nullptr ? 0 : UnitsBeforeNul(text);
   return UnicodeToAnsi(std::u16string_view(text, *length));
 }
 
