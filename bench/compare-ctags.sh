@@ -11,6 +11,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+if [[ "${1:-}" == "-h" || "${1:-}" == "--help" ]]; then
+  sed -n '2,10s/^# \{0,1\}//p' "$0"
+  exit 0
+fi
+
 build=build/bench
 cmake --preset bench >/dev/null
 cmake --build "$build" --target kpxhost Treeline Markwell kpx_bench >/dev/null
