@@ -34,9 +34,3 @@ find_program(KPX_WINE wine)
 if(KPX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()
-
-# Release at -O2: at -O3 this GCC 12 target reports false -Wrestrict overlaps in inlined
-# std::string appends, and warnings are errors.
-# (The platform defaults would append -O3 to a *_INIT value, so the cache entries are set.)
-set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of Release builds")
-set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of Release builds")

@@ -70,6 +70,7 @@ std::string JsonListing(const PluginSet& set) {
     failures.push_back(std::move(entry));
   }
   Answer listing = Answer::object();
+  listing["version"] = KPX_VERSION;
   listing["plugins"] = std::move(plugins);
   listing["errors"] = std::move(failures);
   return listing.dump(-1, ' ', true) + "\n";

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   app.footer(kExitStatuses);
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Print the help of every command");
+  app.set_version_flag("--version", "kpxhost " KPX_VERSION, "Print the version and exit");
 
   kpx::host::PluginsOptions plugins_options;
   CLI::App* plugins = app.add_subcommand(

@@ -49,6 +49,7 @@ stage() {
 
 stage setup bash scripts/setup.sh
 stage native bash scripts/test-native.sh
+stage release bash scripts/test-release.sh
 stage windows bash scripts/test-windows.sh
 stage sanitize bash scripts/test-sanitize.sh
 stage bench-smoke bash scripts/test-bench-smoke.sh

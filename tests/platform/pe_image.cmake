@@ -1,7 +1,9 @@
 # Checks a Windows binary as the editor's loader will see it: a 32-bit x86 PE image, a DLL for
 # a plug-in, exporting exactly the expected names, importing Windows system DLLs only (the C
 # and C++ runtimes are linked in statically).
-#   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DFILE=... -DMODE=plugin|host -P pe_image.cmake
+# With VERSION, its version resource must give that FileVersion and ProductVersion.
+#   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DFILE=... -DMODE=plugin|host [-DVERSION=x.y.z]
+#         -P pe_image.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${FILE} OUTPUT_VARIABLE out RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -56,3 +58,21 @@ foreach(import IN LISTS imports)
     message(FATAL_ERROR "${FILE} imports ${dll}, which is not a Windows system DLL")
   endif()
 endforeach()
+
+# The version resource: each key is a UTF-16LE string, its value follows after the NUL and
+# padding to a 4-byte boundary.
+function(utf16_hex text out)
+  string(HEX "${text}" hex)
+  string(REGEX REPLACE "(..)" "\\100" hex "${hex}")
+  set(${out} "${hex}" PARENT_SCOPE)
+endfunction()
+if(VERSION)
+  file(READ ${FILE} image HEX)
+  utf16_hex("${VERSION}" version_hex)
+  foreach(key IN ITEMS FileVersion ProductVersion)
+    utf16_hex("${key}" key_hex)
+    if(NOT image MATCHES "${key_hex}0000(0000)?${version_hex}0000")
+      message(FATAL_ERROR "${FILE} has no version resource with ${key} ${VERSION}")
+    endif()
+  endforeach()
+endif()
