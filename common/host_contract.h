@@ -15,11 +15,16 @@
 // - Every hook is called on the host's thread, one call at a time, never after unload.
 // - Host buffers that a hook writes into hold KPX_HOST_BUFFER_CAPACITY bytes, the terminating
 //   NUL included. A hook never writes past that; a result that would not fit is not written.
-// - Nothing may throw across this boundary on Windows: each module carries its own static C++
-//   runtime there, and an exception that leaves one module and enters another terminates the
-//   process. Host callbacks must therefore not throw on Windows. On POSIX builds the modules
-//   share the host's C++ runtime; an exception from a host callback passes through a hook
-//   unharmed, and the hook releases everything it holds on the way.
+// - Nothing crosses this boundary as an exception. Every function a module exports (each hook,
+//   AutoRegister, the load and unload steps) contains whatever is thrown inside it, an
+//   allocation failure included: a hook that fails part way returns as if its content ended
+//   there. The items it already reported stay reported, a host buffer holds either its complete
+//   new text or what it held before, an attribute hook still answers true and a parse hook
+//   false. A load that fails leaves the module loaded with what it could register.
+// - Host callbacks must not throw. Where the modules share the host's C++ runtime (POSIX), a
+//   hook contains such an exception too and releases what it holds; on Windows each module has
+//   its own static runtime, an exception thrown in the host cannot be unwound through the
+//   module's frames, and the process ends.
 #ifndef KPX_COMMON_HOST_CONTRACT_H_
 #define KPX_COMMON_HOST_CONTRACT_H_
 

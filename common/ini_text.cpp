@@ -1,8 +1,8 @@
 #include "common/ini_text.h"
 
 #include <cstddef>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
+#include <unordered_map>
 
 namespace kpx {
 namespace {
@@ -66,12 +66,69 @@ void ForEachEntry(std::string_view ini_text, std::string_view section, OnEntry o
   }
 }
 
+std::string AsciiFolded(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = FoldAscii(c);
+  return folded;
+}
+
+// UTF-16 code units of `bytes`, two bytes each in the given order; an odd last byte is dropped.
+std::u16string Utf16Units(std::string_view bytes, bool big_endian) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const auto first = static_cast<unsigned char>(bytes[2 * i]);
+    const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+    units[i] = static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first);
+  }
+  return units;
+}
+
+// UTF-16 code units of UTF-8 `bytes`. A byte that starts no well-formed sequence becomes
+// U+FFFD, which no ANSI byte stands for.
+std::u16string Utf8Units(std::string_view bytes) {
+  std::u16string units;
+  units.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const int trail = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+    std::uint32_t code = trail == 0 ? lead : lead & (0x3Fu >> trail);
+    bool ok = trail >= 0 && lead < 0xF5 && i + static_cast<std::size_t>(trail) < bytes.size();
+    for (int k = 1; ok && k <= trail; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+      ok = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    const std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (ok && (code < least[trail] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) {
+      ok = false;
+    }
+    if (!ok) {
+      units.push_back(u'\xFFFD');
+      ++i;
+      continue;
+    }
+    if (code >= 0x10000) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(code));
+    }
+    i += static_cast<std::size_t>(trail) + 1;
+  }
+  return units;
+}
+
 }  // namespace
 
-std::string ReadIniFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::string();
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+std::string IniTextFromBytes(std::string bytes) {
+  const std::string_view view(bytes);
+  if (view.starts_with("\xEF\xBB\xBF")) return platform::UnicodeToAnsi(Utf8Units(view.substr(3)));
+  if (view.starts_with("\xFF\xFE"))
+    return platform::UnicodeToAnsi(Utf16Units(view.substr(2), false));
+  if (view.starts_with("\xFE\xFF"))
+    return platform::UnicodeToAnsi(Utf16Units(view.substr(2), true));
+  return bytes;
 }
 
 std::vector<std::string> IniSectionKeys(std::string_view ini_text, std::string_view section) {
@@ -83,6 +140,22 @@ std::vector<std::string> IniSectionKeys(std::string_view ini_text, std::string_v
     return true;
   });
   return keys;
+}
+
+std::vector<platform::IniEntry> IniSectionEntries(std::string_view ini_text,
+                                                  std::string_view section) {
+  std::vector<platform::IniEntry> entries;
+  // The value of the first line of each key, by its folded name.
+  std::unordered_map<std::string, std::string> first_values;
+  bool listing = true;  // until an empty key ends the list
+  ForEachEntry(ini_text, section, [&](std::string_view key, std::string_view value) {
+    if (key.empty()) listing = false;
+    if (listing) entries.push_back({std::string(key), std::string()});
+    first_values.try_emplace(AsciiFolded(key), StripQuotes(value));
+    return true;
+  });
+  for (platform::IniEntry& entry : entries) entry.value = first_values[AsciiFolded(entry.key)];
+  return entries;
 }
 
 std::string IniValue(std::string_view ini_text, std::string_view section, std::string_view key,

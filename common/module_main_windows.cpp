@@ -4,15 +4,16 @@
 // notification, so the module's steps sit between the two.
 #include <windows.h>
 
+#include "common/barrier.h"
 #include "common/module_entry.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
-      kpx::ModuleLoaded();
+      kpx::Contained<&kpx::ModuleLoaded>();
       break;
     case DLL_PROCESS_DETACH:
-      kpx::ModuleUnloading();
+      kpx::Contained<&kpx::ModuleUnloading>();
       break;
     default:
       // Threads that start or end in the process concern no plug-in.

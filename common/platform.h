@@ -65,11 +65,20 @@ std::string NulTerminatedToAnsi(const char16_t* text, std::size_t* length);
 bool LocaleEqual(std::string_view a, std::string_view b, bool ignore_case);
 
 // Initialization files, as the system's profile reader sees them. `path` must be a full path.
+// On POSIX only a regular file of at most 16 MiB is read; anything else (a folder, a pipe, a
+// device, a file that cannot be opened) reads as an empty file.
 // The keys of a section in file order (duplicates kept); empty for a missing file or section.
 std::vector<std::string> IniSectionKeys(const std::string& path, const std::string& section);
 // The value of the first line with that key, or `default_value` when there is none.
 std::string IniValue(const std::string& path, const std::string& section, const std::string& key,
                      const std::string& default_value);
+// One key of a section and the value of the first line with that key.
+struct IniEntry {
+  std::string key;
+  std::string value;
+};
+// IniSectionKeys with IniValue of each key, the file read once (on POSIX: parsed once).
+std::vector<IniEntry> IniSectionEntries(const std::string& path, const std::string& section);
 
 }  // namespace kpx::platform
 

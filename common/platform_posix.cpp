@@ -1,10 +1,13 @@
 // POSIX implementation of the platform layer (Linux and other ELF systems).
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <link.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -91,6 +94,48 @@ bool SegmentsWithinFile(const std::string& path, std::string* error) {
     }
   }
   return true;
+}
+
+// Closes a file descriptor on every path out.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The text of an initialization file: the bytes of a regular file of at most kIniFileMaxBytes,
+// read once. Anything else reads as empty: opening never waits (a pipe without a writer opens
+// at once and is then refused), and a file that grows past the limit while it is read is cut
+// off there and refused too.
+std::string ReadIniFile(const std::string& path) {
+  const ScopedFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat info {};
+  if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) > kIniFileMaxBytes) {
+    return std::string();
+  }
+  std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t n = read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    if (n < 0) return std::string();
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+    if (filled == bytes.size() && bytes.size() <= kIniFileMaxBytes) {
+      bytes.resize(std::min(bytes.size() * 2, kIniFileMaxBytes + 1));
+    }
+  }
+  if (filled > kIniFileMaxBytes) return std::string();
+  bytes.resize(filled);
+  return IniTextFromBytes(std::move(bytes));
 }
 
 }  // namespace
@@ -211,12 +256,16 @@ bool LocaleEqual(std::string_view a, std::string_view b, bool ignore_case) {
 }
 
 std::vector<std::string> IniSectionKeys(const std::string& path, const std::string& section) {
-  return kpx::IniSectionKeys(kpx::ReadIniFile(path), section);
+  return kpx::IniSectionKeys(ReadIniFile(path), section);
 }
 
 std::string IniValue(const std::string& path, const std::string& section, const std::string& key,
                      const std::string& default_value) {
-  return kpx::IniValue(kpx::ReadIniFile(path), section, key, default_value);
+  return kpx::IniValue(ReadIniFile(path), section, key, default_value);
+}
+
+std::vector<IniEntry> IniSectionEntries(const std::string& path, const std::string& section) {
+  return kpx::IniSectionEntries(ReadIniFile(path), section);
 }
 
 }  // namespace kpx::platform

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstddef>
@@ -28,9 +29,28 @@ static_assert(sizeof(WCHAR) == sizeof(char16_t), "WCHAR is a UTF-16 code unit");
 // A byte of this module; the loader names the module that holds it.
 const char kOwnModuleMarker = 0;
 
-// Key list and value buffers of the profile reader, in bytes, the terminating NULs included.
+// First sizes of the profile reader's key list and value buffers, in bytes, the terminating
+// NULs included; both grow until the answer fits.
 constexpr DWORD kIniKeyListBytes = 16384;
 constexpr DWORD kIniValueBytes = 2048;
+// Beyond this a buffer does not grow: no initialization file has such a key list.
+constexpr std::size_t kIniMaxBytes = 64 * 1024 * 1024;
+
+// A profile reader's answer into a buffer that grows until it fits. The reader cuts an answer
+// that does not fit and then reports the buffer's size less `cut_mark` (2 for a key list, whose
+// last name and the list both end in NUL; 1 for a value).
+template <typename Read>
+std::string ProfileAnswer(DWORD first_size, DWORD cut_mark, Read read) {
+  std::string buffer(first_size, '\0');
+  for (;;) {
+    const DWORD n = read(buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n + cut_mark != buffer.size() || buffer.size() >= kIniMaxBytes) {
+      buffer.resize(std::min<std::size_t>(n, buffer.size()));
+      return buffer;
+    }
+    buffer.assign(buffer.size() * 2, '\0');
+  }
+}
 
 // The file name of a loaded module (null: the process's executable), taken whole however long
 // it is: the buffer grows until the name fits. The empty text when the system cannot tell.
@@ -160,10 +180,11 @@ bool LocaleEqual(std::string_view a, std::string_view b, bool ignore_case) {
 
 std::vector<std::string> IniSectionKeys(const std::string& path, const std::string& section) {
   // With no key name the reader lists the section's keys, each ended by a NUL, the list by a
-  // second NUL; a longer list is cut to what fits.
-  std::string buffer(kIniKeyListBytes, '\0');
-  const DWORD n = GetPrivateProfileStringA(section.c_str(), nullptr, "", buffer.data(),
-                                           kIniKeyListBytes, path.c_str());
+  // second NUL.
+  const std::string buffer = ProfileAnswer(kIniKeyListBytes, 2, [&](char* bytes, DWORD size) {
+    return GetPrivateProfileStringA(section.c_str(), nullptr, "", bytes, size, path.c_str());
+  });
+  const std::size_t n = buffer.size();
   std::vector<std::string> keys;
   std::size_t pos = 0;
   while (pos < n) {
@@ -178,11 +199,19 @@ std::vector<std::string> IniSectionKeys(const std::string& path, const std::stri
 
 std::string IniValue(const std::string& path, const std::string& section, const std::string& key,
                      const std::string& default_value) {
-  std::string buffer(kIniValueBytes, '\0');
-  const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), default_value.c_str(),
-                                           buffer.data(), kIniValueBytes, path.c_str());
-  buffer.resize(n);
-  return buffer;
+  return ProfileAnswer(kIniValueBytes, 1, [&](char* bytes, DWORD size) {
+    return GetPrivateProfileStringA(section.c_str(), key.c_str(), default_value.c_str(), bytes,
+                                    size, path.c_str());
+  });
+}
+
+std::vector<IniEntry> IniSectionEntries(const std::string& path, const std::string& section) {
+  std::vector<IniEntry> entries;
+  for (std::string& key : IniSectionKeys(path, section)) {
+    std::string value = IniValue(path, section, key, key);
+    entries.push_back({std::move(key), std::move(value)});
+  }
+  return entries;
 }
 
 }  // namespace kpx::platform

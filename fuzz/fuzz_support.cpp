@@ -137,7 +137,7 @@ KpxBool KPX_CALL CollectTreeItem(const TTreeItem* item, void* user_data) {
 }
 
 void CheckStopAndThrow(const std::function<void(TreeSink&)>& scan,
-                       const std::vector<TreeItemCopy>& full, uint8_t control) {
+                       const std::vector<TreeItemCopy>& full, uint8_t control, bool contained) {
   if (full.empty()) return;
   const int at = static_cast<int>((control >> 1) % full.size());
   TreeSink sink;
@@ -149,7 +149,9 @@ void CheckStopAndThrow(const std::function<void(TreeSink&)>& scan,
     } catch (const TreeCallbackError&) {
       thrown = true;
     }
-    FUZZ_CHECK(thrown, "the callback's exception did not reach the caller");
+    FUZZ_CHECK(thrown != contained, contained
+                                        ? "the callback's exception left the hook"
+                                        : "the callback's exception did not reach the caller");
   } else {
     sink.stop_at = at;
     scan(sink);

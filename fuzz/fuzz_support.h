@@ -136,9 +136,11 @@ KpxBool KPX_CALL CollectTreeItem(const TTreeItem* item, void* user_data);
 // Scans again with the callback answering false to, or throwing from, the item that `control`
 // picks among those of `full` (the items of a scan answered true throughout), and checks that
 // exactly the items up to that one arrive, that a false answer ends the scan at once and that
-// the exception reaches the caller of `scan`.
+// the exception reaches the caller of `scan`, or, for a `contained` scan (a module's hook behind
+// its exception barrier), that the scan returns as if the content ended there.
 void CheckStopAndThrow(const std::function<void(TreeSink&)>& scan,
-                       const std::vector<TreeItemCopy>& full, uint8_t control);
+                       const std::vector<TreeItemCopy>& full, uint8_t control,
+                       bool contained = false);
 
 // Checks what every scanner promises about its items: text order (each item starts at or after
 // the end of the one before), 0 <= Start <= End <= content_length, the language label as given.

@@ -78,8 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const CheckCallbackError&) {
     thrown = true;
   }
-  FUZZ_CHECK(thrown == (throw_at >= 0), "the callback's exception did not reach the host");
-  if (thrown) expected.resize(throw_at + 1);
+  // The hook's exception barrier contains the callback's exception: the hook returns as if the
+  // content ended at that report.
+  FUZZ_CHECK(!thrown, "the callback's exception left the hook");
+  if (throw_at >= 0) expected.resize(throw_at + 1);
   FUZZ_CHECK(sink.starts == expected,
              "reports differ from the '<' and '>' of " + Printable(content.view()));
   return 0;

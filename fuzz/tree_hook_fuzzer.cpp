@@ -61,10 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   for (int i = 0; i < 3; ++i) g_hooks[i] = TreeHook(hooks, kTags[i]);
   const std::string ini = kpx::IniPathFor(PluginPath("Treeline.kpx"));
   g_map = new kpx::TStringList;  // kept to the end
-  kpx::FillLanguageMap(*g_map, kpx::platform::IniSectionKeys(ini, kpx::kScriptNamesSection),
-                       [&ini](const std::string& key) {
-                         return kpx::platform::IniValue(ini, kpx::kScriptNamesSection, key, key);
-                       });
+  kpx::FillLanguageMap(*g_map, kpx::platform::IniSectionEntries(ini, kpx::kScriptNamesSection));
   return 0;
 }
 
@@ -92,6 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckStopAndThrow(
       [&](TreeSink& sink) { hook(tag.get(), content.get(), &CollectTreeItem, &sink); },
-      through_hook.items, static_cast<uint8_t>(control / 3));
+      through_hook.items, static_cast<uint8_t>(control / 3), /*contained=*/true);
   return 0;
 }

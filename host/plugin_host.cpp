@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -13,6 +14,8 @@ namespace fs = std::filesystem;
 
 // The registrations of the plug-in being loaded; null outside a load.
 std::vector<RecordedRegistration>* g_recording = nullptr;
+// Set while one registration is being recorded (see MarkRecordingIncomplete).
+bool g_recording_incomplete = false;
 
 // Points the entry points at one plug-in's list for the length of its load.
 class RecordingScope {
@@ -110,6 +113,8 @@ void RecordRegistration(RecordedRegistration registration) {
   if (g_recording != nullptr) g_recording->push_back(std::move(registration));
 }
 
+void MarkRecordingIncomplete(bool incomplete) { g_recording_incomplete = incomplete; }
+
 // ---- LoadedPlugin ----
 
 LoadedPlugin::LoadedPlugin(std::string path, platform::ModuleHandle module)
@@ -142,7 +147,18 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::Load(const std::string& path, std::s
     *error = "has no AutoRegister export";
     return nullptr;
   }
-  auto_register();
+  g_recording_incomplete = false;
+  // A module's AutoRegister contains its own failures; one that lets an exception out (a module
+  // built without the barrier, on a platform where the exception can still be caught) is
+  // refused, and the module unloaded.
+  try {
+    auto_register();
+  } catch (...) {
+    *error = "its AutoRegister let an exception escape";
+    return nullptr;
+  }
+  // The host itself ran out of memory while it recorded a registration.
+  if (g_recording_incomplete) throw std::bad_alloc();
   std::unique_ptr<LoadedPlugin> plugin(new LoadedPlugin(path, module.release()));
   plugin->registrations_ = std::move(registrations);
   return plugin;

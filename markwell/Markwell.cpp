@@ -1,6 +1,9 @@
 // The Markwell module: its registration table, its load and unload steps and AutoRegister.
+// Every hook is registered in its contained form (barrier.h); a failed attribute hook answers
+// true as it always does, a failed parse hook false.
 #include <iterator>
 
+#include "common/barrier.h"
 #include "common/host_binding.h"
 #include "common/module_entry.h"
 #include "markwell/doctype_plugin.h"
@@ -11,20 +14,28 @@ namespace kpx {
 namespace {
 
 const Registration kRegistrations[] = {
-    {HostEntry::kRegisterValidatePlugin, "META", "http-equiv", AsHook(&MetaAttributeHook), nullptr},
-    {HostEntry::kRegisterValidatePlugin, "META", "name", AsHook(&MetaAttributeHook), nullptr},
-    {HostEntry::kRegisterValidatePlugin, "META", "content", AsHook(&MetaAttributeHook), nullptr},
-    {HostEntry::kRegisterValidatePlugin, "META", "url", AsHook(&MetaAttributeHook), nullptr},
-    {HostEntry::kRegisterInclusion, "check", "TITLE", AsHook(&TitleCheckHook), nullptr},
-    {HostEntry::kRegisterParseAssemblePlugins, "!DOCTYPE", nullptr, AsHook(&DoctypeParseHook),
-     AsHook(&DoctypeAssembleHook)},
+    {HostEntry::kRegisterValidatePlugin, "META", "http-equiv",
+     AsHook(Contained<&MetaAttributeHook, KpxBool{1}>), nullptr},
+    {HostEntry::kRegisterValidatePlugin, "META", "name",
+     AsHook(Contained<&MetaAttributeHook, KpxBool{1}>), nullptr},
+    {HostEntry::kRegisterValidatePlugin, "META", "content",
+     AsHook(Contained<&MetaAttributeHook, KpxBool{1}>), nullptr},
+    {HostEntry::kRegisterValidatePlugin, "META", "url",
+     AsHook(Contained<&MetaAttributeHook, KpxBool{1}>), nullptr},
+    {HostEntry::kRegisterInclusion, "check", "TITLE", AsHook(Contained<&TitleCheckHook>), nullptr},
+    {HostEntry::kRegisterParseAssemblePlugins, "!DOCTYPE", nullptr,
+     AsHook(Contained<&DoctypeParseHook, KpxBool{0}>), AsHook(Contained<&DoctypeAssembleHook>)},
 };
 
 }  // namespace
 
-void ModuleLoaded() { BindHost(); }
-void ModuleUnloading() { ReleaseHost(); }
+void KPX_CALL ModuleLoaded() { BindHost(); }
+void KPX_CALL ModuleUnloading() { ReleaseHost(); }
+
+namespace {
+void KPX_CALL Register() { RunRegistrations(kRegistrations); }
+}  // namespace
 
 }  // namespace kpx
 
-extern "C" void KPX_CALL AutoRegister(void) { kpx::RunRegistrations(kpx::kRegistrations); }
+extern "C" void KPX_CALL AutoRegister(void) { kpx::Contained<&kpx::Register>(); }

@@ -22,6 +22,7 @@ std::string TitleMessage(char symbol) {
 
 void KPX_CALL TitleCheckHook(const char* /*tag_text*/, const char16_t* content,
                              TCheckItemCallback callback, void* user_data) {
+  if (content == nullptr) return;  // the empty text: nothing to report
   TCheckItem item = {};
   std::string message;
   for (int32_t pos = 0; content[pos] != 0; ++pos) {

@@ -8,7 +8,7 @@ namespace kpx {
 
 // The check hook registered for "TITLE". Reports, in text order, one TCheckItem (Kind 1, a
 // French warning) for every "<" and ">" before the content's NUL. The callback's answer is not
-// read, so nothing stops the scan. The tag text is not read; `content` must not be null.
+// read, so nothing stops the scan. The tag text is not read; a null `content` is the empty text.
 void KPX_CALL TitleCheckHook(const char* tag_text, const char16_t* content,
                              TCheckItemCallback callback, void* user_data);
 

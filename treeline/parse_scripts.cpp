@@ -66,22 +66,15 @@ std::string IniPathFor(std::string_view module_path) {
   return path;
 }
 
-void FillLanguageMap(TStringList& map, const std::vector<std::string>& keys,
-                     const std::function<std::string(const std::string& key)>& value_of) {
-  for (const std::string& key : keys) map.Append(key);
-  for (int32_t i = 0; i < map.Count(); ++i) {
-    const std::string key = map.EntryAt(i);
-    map.ReplaceAt(i, key + "=" + value_of(key));
-  }
+void FillLanguageMap(TStringList& map, const std::vector<platform::IniEntry>& entries) {
+  for (const platform::IniEntry& entry : entries) map.Append(entry.key + "=" + entry.value);
 }
 
 void LoadLanguageMap() {
   const std::string path = IniPathFor(platform::OwnModulePath());
-  LanguageMap = std::make_unique<TStringList>();
-  FillLanguageMap(*LanguageMap, platform::IniSectionKeys(path, kScriptNamesSection),
-                  [&path](const std::string& key) {
-                    return platform::IniValue(path, kScriptNamesSection, key, key);
-                  });
+  auto map = std::make_unique<TStringList>();
+  FillLanguageMap(*map, platform::IniSectionEntries(path, kScriptNamesSection));
+  LanguageMap = std::move(map);
 }
 
 void UnloadLanguageMap() { LanguageMap.reset(); }

@@ -9,13 +9,13 @@
 #ifndef KPX_TREELINE_PARSE_SCRIPTS_H_
 #define KPX_TREELINE_PARSE_SCRIPTS_H_
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/host_contract.h"
+#include "common/platform.h"
 #include "common/string_list.h"
 
 namespace kpx {
@@ -33,13 +33,13 @@ inline constexpr const char* kScriptNamesSection = "ScriptNames";
 // file name on, or ".ini" appended when the file name has no ".".
 std::string IniPathFor(std::string_view module_path);
 
-// Fills `map` with `keys`, then replaces each entry K by K "=" value_of(K). The module reads the
-// values from its INI file; tests read them from an INI text.
-void FillLanguageMap(TStringList& map, const std::vector<std::string>& keys,
-                     const std::function<std::string(const std::string& key)>& value_of);
+// Appends one entry K "=" V to `map` for each INI entry, in order. The module reads the entries
+// from its INI file; tests read them from an INI text.
+void FillLanguageMap(TStringList& map, const std::vector<platform::IniEntry>& entries);
 
-// Creates LanguageMap from the "ScriptNames" section of the INI file beside the module. A
-// missing file or section gives an empty map; nothing is reported.
+// Creates LanguageMap from the "ScriptNames" section of the INI file beside the module, read
+// once. A missing file or section gives an empty map; nothing is reported. The map is built
+// aside and stored only when it is whole: a load that fails part way leaves no map.
 void LoadLanguageMap();
 // Destroys LanguageMap.
 void UnloadLanguageMap();

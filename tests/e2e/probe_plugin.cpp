@@ -104,8 +104,8 @@ const Registration kRegistrations[] = {
 
 }  // namespace
 
-void ModuleLoaded() { BindHost(); }
-void ModuleUnloading() { ReleaseHost(); }
+void KPX_CALL ModuleLoaded() { BindHost(); }
+void KPX_CALL ModuleUnloading() { ReleaseHost(); }
 
 }  // namespace kpx
 

@@ -1,7 +1,8 @@
 // A host callback that throws a C++ exception, through the plug-ins loaded as the editor loads
-// them. The modules share the host's C++ runtime here, so the exception passes through the hook
-// and whatever scanner it called, reaches the host, and everything the plug-in held on the way
-// is released: the leak checker of the sanitize build, or valgrind, fails the test otherwise.
+// them. The modules share the host's C++ runtime here, so the hook's exception barrier catches
+// it: the hook returns as if the content ended at that item, no further item arrives, and
+// everything the plug-in held on the way is released (the leak checker of the sanitize build,
+// or valgrind, fails the test otherwise).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -43,7 +44,7 @@ std::unique_ptr<LoadedPlugin> Load(const std::string& file) {
   return plugin;
 }
 
-TEST(ThrowingCallback, PassesThroughTheTreeHookAndEveryScanner) {
+TEST(ThrowingCallback, IsContainedByTheTreeHookAndEveryScanner) {
   const auto treeline = Load("Treeline.kpx");
   ASSERT_NE(treeline, nullptr);
   struct Case {
@@ -64,15 +65,14 @@ TEST(ThrowingCallback, PassesThroughTheTreeHookAndEveryScanner) {
     for (const int throw_at : {0, 2}) {
       SCOPED_TRACE(std::string(c.tag) + ", throwing at item " + std::to_string(throw_at));
       Thrower thrower{throw_at};
-      EXPECT_THROW(
-          registration->tree_hook()(c.tag, c.content.c_str(), &ThrowingTreeCallback, &thrower),
-          HostGaveUp);
+      EXPECT_NO_THROW(
+          registration->tree_hook()(c.tag, c.content.c_str(), &ThrowingTreeCallback, &thrower));
       EXPECT_EQ(thrower.calls, throw_at + 1);
     }
   }
 }
 
-TEST(ThrowingCallback, PassesThroughTheTitleCheck) {
+TEST(ThrowingCallback, IsContainedByTheTitleCheck) {
   const auto markwell = Load("Markwell.kpx");
   ASSERT_NE(markwell, nullptr);
   const RecordedRegistration* registration = markwell->FindInclusion("check", "TITLE");
@@ -81,14 +81,13 @@ TEST(ThrowingCallback, PassesThroughTheTitleCheck) {
   for (const int throw_at : {0, 3}) {
     SCOPED_TRACE(throw_at);
     Thrower thrower{throw_at};
-    EXPECT_THROW(
-        registration->check_hook()("TITLE", content.c_str(), &ThrowingCheckCallback, &thrower),
-        HostGaveUp);
+    EXPECT_NO_THROW(
+        registration->check_hook()("TITLE", content.c_str(), &ThrowingCheckCallback, &thrower));
     EXPECT_EQ(thrower.calls, throw_at + 1);
   }
 }
 
-// After the exceptions the modules still work and still unload.
+// After a contained exception the modules still work and still unload.
 TEST(ThrowingCallback, TheModuleStaysUsable) {
   const auto markwell = Load("Markwell.kpx");
   ASSERT_NE(markwell, nullptr);
@@ -96,9 +95,7 @@ TEST(ThrowingCallback, TheModuleStaysUsable) {
   ASSERT_NE(registration, nullptr);
   const std::u16string content = u"<>";
   Thrower thrower{0};
-  EXPECT_THROW(
-      registration->check_hook()("TITLE", content.c_str(), &ThrowingCheckCallback, &thrower),
-      HostGaveUp);
+  registration->check_hook()("TITLE", content.c_str(), &ThrowingCheckCallback, &thrower);
   const std::vector<CheckItemRecord> items =
       CallCheckHook(registration->check_hook(), "TITLE", content.c_str());
   EXPECT_EQ(items.size(), 2u);

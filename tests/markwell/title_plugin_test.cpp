@@ -77,6 +77,13 @@ TEST(TitleCheck, FalseAnswerDoesNotStopTheScan) {
   EXPECT_EQ(Check(u"<<>>", /*answer=*/0).size(), 4u);
 }
 
+// Regression: a null content was read as a text and crashed the host.
+TEST(TitleCheck, NullContentIsTheEmptyText) {
+  Sink sink;
+  TitleCheckHook("TITLE", nullptr, &Collect, &sink);
+  EXPECT_TRUE(sink.reports.empty());
+}
+
 TEST(TitleCheck, NothingAfterTheNulIsRead) {
   const std::u16string content(u"a<\0<>>", 6);
   EXPECT_EQ(Check(content).size(), 1u);

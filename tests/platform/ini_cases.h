@@ -14,6 +14,22 @@ struct IniKeysCase {
   std::vector<std::string> keys;  // the keys of section "ScriptNames"
 };
 
+// 1500 keys of 20 bytes: 31 500 bytes of key list, beyond a 16 KiB buffer.
+inline std::vector<std::string> LongKeyListKeys() {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 1500; ++i) {
+    std::string key = "Key" + std::to_string(10000 + i);
+    key.resize(20, 'x');
+    keys.push_back(key);
+  }
+  return keys;
+}
+inline std::string LongKeyList() {
+  std::string text = "[ScriptNames]\r\n";
+  for (const std::string& key : LongKeyListKeys()) text += key + "=v\r\n";
+  return text;
+}
+
 inline std::vector<IniKeysCase> IniKeysCases() {
   return {
       {"CRLF lines", "[ScriptNames]\r\nJScript=JavaScript\r\nVBS=VBScript\r\n", {"JScript", "VBS"}},
@@ -31,6 +47,18 @@ inline std::vector<IniKeysCase> IniKeysCases() {
       {"an empty value is still a key", "[ScriptNames]\nA=\n", {"A"}},
       {"an empty key ends the list", "[ScriptNames]\nA=1\n=2\nB=3\n", {"A"}},
       {"missing section", "[Other]\nA=1\n", {}},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF[ScriptNames]\r\nA\xC3\xA9=1\r\n", {"A\xE9"}},
+      {"UTF-16 little-endian byte-order mark",
+       std::string("\xFF\xFE[\0S\0c\0r\0i\0p\0t\0N\0a\0m\0e\0s\0]\0\n\0A\0\xE9\0=\0"
+                   "1\0\n\0",
+                   40),
+       {"A\xE9"}},
+      {"UTF-16 big-endian byte-order mark",
+       std::string("\xFE\xFF\0[\0S\0c\0r\0i\0p\0t\0N\0a\0m\0e\0s\0]\0\n\0A\0\xE9\0=\0"
+                   "1\0\n",
+                   40),
+       {"A\xE9"}},
+      {"a key list longer than the system's first buffer", LongKeyList(), LongKeyListKeys()},
       {"empty file", "", {}},
   };
 }

@@ -61,6 +61,27 @@ TEST(IniFile, ValueOfTheFirstLineWithTheKey) {
   }
 }
 
+TEST(IniFile, EntriesReadTheFileOnceWithTheSameAnswers) {
+  ScopedTempDir dir;
+  const std::string path =
+      WriteFile(dir, "[ScriptNames]\r\nJS = JavaScript\r\njs=second\r\nDq=\"VBScript\"\r\n");
+  const std::vector<platform::IniEntry> entries = platform::IniSectionEntries(path, "ScriptNames");
+  ASSERT_EQ(entries.size(), 3u);
+  for (const platform::IniEntry& entry : entries) {
+    SCOPED_TRACE(entry.key);
+    EXPECT_EQ(entry.value, platform::IniValue(path, "ScriptNames", entry.key, "fallback"));
+  }
+}
+
+// Regression: a folder of that name threw out of the module's load.
+TEST(IniFile, FolderOfThatNameHasNoKeys) {
+  ScopedTempDir dir;
+  const std::filesystem::path path = dir.path() / "Treeline.ini";
+  std::filesystem::create_directory(path);
+  EXPECT_EQ(platform::IniSectionKeys(path.string(), "ScriptNames"), Keys());
+  EXPECT_TRUE(platform::IniSectionEntries(path.string(), "ScriptNames").empty());
+}
+
 TEST(IniFile, MissingFileHasNoKeysAndGivesTheDefault) {
   ScopedTempDir dir;
   const std::string path = (dir.path() / "Treeline.ini").string();

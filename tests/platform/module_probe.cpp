@@ -28,13 +28,13 @@ RuntimeProbe g_runtime_probe;
 
 namespace kpx {
 
-void ModuleLoaded() {
+void KPX_CALL ModuleLoaded() {
   BindHost();
   Record(std::string("loaded, host ") + (g_host.HostModule != nullptr ? "bound" : "missing"));
   Record("path " + platform::OwnModulePath());
 }
 
-void ModuleUnloading() {
+void KPX_CALL ModuleUnloading() {
   ReleaseHost();
   Record("unloading");
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
 #include "tests/platform/ini_cases.h"
 
 namespace kpx {
@@ -16,7 +17,7 @@ TEST(IniText, SectionKeysInFileOrder) {
   cases.push_back({"other sections before it", "X=0\n[Other]\nB=2\n  [ScriptNames]  \nA=1", {"A"}});
   for (const testing::IniKeysCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(IniSectionKeys(c.text, "ScriptNames"), c.keys);
+    EXPECT_EQ(IniSectionKeys(IniTextFromBytes(c.text), "ScriptNames"), c.keys);
   }
 }
 
@@ -49,9 +50,30 @@ TEST(IniText, ValueOfTheFirstLineWithTheKey) {
 }
 
 TEST(IniText, MissingFileReadsAsEmpty) {
-  EXPECT_EQ(ReadIniFile("/nonexistent/folder/Treeline.ini"), "");
   EXPECT_TRUE(
-      IniSectionKeys(ReadIniFile("/nonexistent/folder/Treeline.ini"), "ScriptNames").empty());
+      platform::IniSectionEntries("/nonexistent/folder/Treeline.ini", "ScriptNames").empty());
+}
+
+// The one-pass form answers exactly what the key list and a lookup of each key answer.
+TEST(IniText, EntriesAreTheKeysWithTheirValues) {
+  std::vector<testing::IniKeysCase> cases = testing::IniKeysCases();
+  cases.push_back({"values of the first line of a key, after the list's end too",
+                   "[ScriptNames]\nA=\"1\"\na=2\nB = x \n=end\nC=3\nb=4\n",
+                   {"A", "a", "B"}});
+  for (const testing::IniKeysCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = IniTextFromBytes(c.text);
+    std::vector<platform::IniEntry> expected;
+    for (const std::string& key : IniSectionKeys(text, "ScriptNames")) {
+      expected.push_back({key, IniValue(text, "ScriptNames", key, key)});
+    }
+    const std::vector<platform::IniEntry> entries = IniSectionEntries(text, "ScriptNames");
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(entries[i].key, expected[i].key);
+      EXPECT_EQ(entries[i].value, expected[i].value);
+    }
+  }
 }
 
 }  // namespace

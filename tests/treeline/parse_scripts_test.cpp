@@ -36,10 +36,7 @@ class LanguageMapTest : public ::testing::Test {
  protected:
   void UseIni(const std::string& ini_text) {
     LanguageMap = std::make_unique<TStringList>();
-    FillLanguageMap(*LanguageMap, IniSectionKeys(ini_text, kScriptNamesSection),
-                    [&ini_text](const std::string& key) {
-                      return IniValue(ini_text, kScriptNamesSection, key, key);
-                    });
+    FillLanguageMap(*LanguageMap, IniSectionEntries(ini_text, kScriptNamesSection));
   }
   void TearDown() override { UnloadLanguageMap(); }
 };
