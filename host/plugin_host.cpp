@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 // The registrations of the plug-in being loaded; null outside a load.
 std::vector<RecordedRegistration>* g_recording = nullptr;
-// Set while one registration is being recorded (see MarkRecordingIncomplete).
-bool g_recording_incomplete = false;
+// Recordings begun and not finished during the current load (see MarkRecordingIncomplete).
+int g_recordings_unfinished = 0;
 
 // Points the entry points at one plug-in's list for the length of its load.
 class RecordingScope {
@@ -113,7 +113,7 @@ void RecordRegistration(RecordedRegistration registration) {
   if (g_recording != nullptr) g_recording->push_back(std::move(registration));
 }
 
-void MarkRecordingIncomplete(bool incomplete) { g_recording_incomplete = incomplete; }
+void MarkRecordingIncomplete(bool incomplete) { g_recordings_unfinished += incomplete ? 1 : -1; }
 
 // ---- LoadedPlugin ----
 
@@ -147,7 +147,7 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::Load(const std::string& path, std::s
     *error = "has no AutoRegister export";
     return nullptr;
   }
-  g_recording_incomplete = false;
+  g_recordings_unfinished = 0;
   // A module's AutoRegister contains its own failures; one that lets an exception out (a module
   // built without the barrier, on a platform where the exception can still be caught) is
   // refused, and the module unloaded.
@@ -158,9 +158,11 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::Load(const std::string& path, std::s
     return nullptr;
   }
   // The host itself ran out of memory while it recorded a registration.
-  if (g_recording_incomplete) throw std::bad_alloc();
-  std::unique_ptr<LoadedPlugin> plugin(new LoadedPlugin(path, module.release()));
+  if (g_recordings_unfinished != 0) throw std::bad_alloc();
+  // The module changes owner only after the last allocation, so that a failing one unloads it.
+  std::unique_ptr<LoadedPlugin> plugin(new LoadedPlugin(path, nullptr));
   plugin->registrations_ = std::move(registrations);
+  plugin->module_ = module.release();
   return plugin;
 }
 

@@ -187,9 +187,9 @@ AssembleResult CallAssembleHook(TAssembleHook hook, const char* tag_name, const 
 
 // Records one registration into the plug-in being loaded; ignored when no load is under way.
 void RecordRegistration(RecordedRegistration registration);
-// Set while a registration is being recorded and cleared when it is; one left set (a recording
-// that ran out of memory) makes the load fail with std::bad_alloc once the module's
-// AutoRegister has returned, in the host's own frames.
+// Called with true when the recording of a registration begins and with false when it ends; a
+// recording that began and never ended (it ran out of memory) makes the load fail with
+// std::bad_alloc once the module's AutoRegister has returned, in the host's own frames.
 void MarkRecordingIncomplete(bool incomplete);
 
 }  // namespace kpx::host
