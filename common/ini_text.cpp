@@ -92,7 +92,7 @@ std::u16string Utf8Units(std::string_view bytes) {
   while (i < bytes.size()) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
     const int trail = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
-    std::uint32_t code = trail == 0 ? lead : lead & (0x3Fu >> trail);
+    std::uint32_t code = trail <= 0 ? lead : lead & (0x3Fu >> trail);
     bool ok = trail >= 0 && lead < 0xF5 && i + static_cast<std::size_t>(trail) < bytes.size();
     for (int k = 1; ok && k <= trail; ++k) {
       const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
