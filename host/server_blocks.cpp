@@ -1,0 +1,53 @@
+#include "host/server_blocks.h"
+
+#include <algorithm>
+
+namespace kpx::host {
+namespace {
+
+// The blanks that PHP requires after "<?php".
+constexpr bool IsPhpOpenerBlank(char16_t c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The blanks that may stand between "<%" and the "@" of a directive.
+constexpr bool IsHtmlSpace(char16_t c) {
+  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+constexpr char16_t AsciiLower(char16_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view word) {
+  return text.size() >= word.size() &&
+         std::equal(word.begin(), word.end(), text.begin(),
+                    [](char16_t w, char16_t t) { return w == AsciiLower(t); });
+}
+
+}  // namespace
+
+std::optional<ServerOpening> ServerBlockOpensAt(std::u16string_view text, std::size_t position,
+                                                ServerOpeners openers) {
+  const std::u16string_view rest = text.substr(std::min(position, text.size()));
+  if (rest.size() < 2 || rest[0] != '<') return std::nullopt;
+  if (rest[1] == '%') {
+    if (openers == ServerOpeners::kPhpOnly) return std::nullopt;
+    std::size_t after = 2;
+    while (after < rest.size() && IsHtmlSpace(rest[after])) ++after;
+    const bool directive = after < rest.size() && rest[after] == '@';
+    return ServerOpening{directive ? ServerBlockKind::kAspDirective : ServerBlockKind::kAsp, 2};
+  }
+  if (rest.starts_with(u"<?=")) return ServerOpening{ServerBlockKind::kPhp, 3};
+  // "<?php" in any letter case, then a blank or the end of the text; "<?phpx" or "<?php" and a
+  // form feed is text, and so is "<?" alone.
+  if (StartsWithIgnoringCase(rest, u"<?php") && (rest.size() == 5 || IsPhpOpenerBlank(rest[5]))) {
+    return ServerOpening{ServerBlockKind::kPhp, 5};
+  }
+  return std::nullopt;
+}
+
+std::size_t AspCodeEnd(std::u16string_view text, std::size_t begin) {
+  const std::size_t end = text.find(u"%>", std::min(begin, text.size()));
+  return end == std::u16string_view::npos ? text.size() : end;
+}
+
+}  // namespace kpx::host
