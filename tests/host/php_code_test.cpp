@@ -163,6 +163,23 @@ TEST(PhpCode, HaltCompilerEndsTheCodeAndThePage) {
   });
 }
 
+// Random code from the fragments that matter, with the answers of PHP 8.2's own lexer
+// (data/php_lexer_cases.php writes them).
+TEST(PhpCode, AgreesWithPhpsOwnLexer) {
+  struct Recorded {
+    std::u16string_view code;
+    std::size_t end;
+    PhpCodeEnd how;
+  };
+  static constexpr Recorded kRecorded[] = {
+#include "tests/host/data/php_lexer_cases.inc"
+  };
+  for (const Recorded& c : kRecorded) {
+    SCOPED_TRACE(Utf16ToUtf8(c.code));
+    EXPECT_EQ(ReadPhpCode(c.code, 0), (PhpCode{c.end, c.how}));
+  }
+}
+
 TEST(PhpCode, ReadsFromTheGivenPosition) {
   const std::u16string_view page = u"<p>'</p><?php echo 'x'; ?><p>";
   const PhpCode got = ReadPhpCode(page, 14);
