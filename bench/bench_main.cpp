@@ -1,17 +1,21 @@
 // The benchmark program's main: Google Benchmark's own flags, plus --table, which replaces the
 // row-by-row console output by one short table at the end:
 //   - throughput rows (Throughput/UNIT/INPUT): MB/s of UTF-16 content, million characters per
-//     second, and the time against the floor row of the same input (Throughput/Floor/INPUT);
+//     second, and the time against the two NUL passes of the same input: the vectorised NUL
+//     search (Throughput/NulSearch/INPUT) and the scalar floor (Throughput/Floor/INPUT);
 //   - call rows (Calls/UNIT/CASE): calls per second and nanoseconds per call;
 //   - scaling rows (Scale/UNIT/SHAPE/N): time(2n) / time(n) for each pair of sizes, and the
 //     largest of them.
 // Without --table the console output comes first and the table follows it.
 //
-// --write-javascript=FILE [--size=BYTES] writes generated library code (ASCII, 10 MiB by
-// default) into FILE and runs nothing, for the comparison script of this folder.
+// --write-KIND=FILE [--size=BYTES] [--line-ends=lf|crlf] writes a generated file (ASCII, 10 MiB
+// by default) into FILE and runs nothing, for the comparison script of this folder. KIND is
+// javascript (library code), vbscript (procedures), php (a PHP file), asp (a classic ASP page)
+// or html (a page with many inline scripts); line ends stay as generated unless given.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -65,16 +69,27 @@ bool HasSection(const std::vector<Row>& rows, const std::string& first, std::siz
 
 void PrintTable(const std::vector<Row>& rows) {
   std::map<std::string, double> floor_time;  // input -> seconds
+  std::map<std::string, double> nul_time;    // input -> seconds
   for (const Row& row : rows) {
     const auto parts = Parts(row.name);
     if (parts.size() == 3 && parts[0] == "Throughput" && parts[1] == "Floor") {
       floor_time[parts[2]] = row.seconds_per_iteration;
     }
+    if (parts.size() == 3 && parts[0] == "Throughput" && parts[1] == "NulSearch") {
+      nul_time[parts[2]] = row.seconds_per_iteration;
+    }
   }
+  // The time against a pass of the same input, or blanks where there is none.
+  const auto against = [](const std::map<std::string, double>& passes, const std::string& input,
+                          double seconds) {
+    const auto it = passes.find(input);
+    if (it == passes.end() || it->second <= 0) return std::printf(" %9s", "");
+    return std::printf(" %9.2f", seconds / it->second);
+  };
 
   if (HasSection(rows, "Throughput", 3)) {
-    std::printf("\n%-44s %10s %10s %9s\n", "Throughput (UTF-16 content)", "MB/s", "Mchar/s",
-                "x floor");
+    std::printf("\n%-44s %10s %10s %9s %9s\n", "Throughput (UTF-16 content)", "MB/s", "Mchar/s",
+                "x NUL", "x floor");
   }
   for (const Row& row : rows) {
     const auto parts = Parts(row.name);
@@ -82,8 +97,11 @@ void PrintTable(const std::vector<Row>& rows) {
     const std::string label = parts[1] + "  " + parts[2];
     std::printf("  %-42s %10.0f %10.0f", label.c_str(), row.bytes_per_second / 1e6,
                 row.items_per_second / 1e6);
-    if (parts[1] != "Floor" && floor_time.count(parts[2]) != 0 && floor_time[parts[2]] > 0) {
-      std::printf(" %9.2f", row.seconds_per_iteration / floor_time[parts[2]]);
+    if (parts[1] != "Floor" && parts[1] != "NulSearch") {
+      against(nul_time, parts[2], row.seconds_per_iteration);
+      against(floor_time, parts[2], row.seconds_per_iteration);
+    } else if (parts[1] == "Floor") {
+      against(nul_time, parts[2], row.seconds_per_iteration);  // the floor against the search
     }
     std::printf("\n");
   }
@@ -203,14 +221,34 @@ class TableReporter : public benchmark::ConsoleReporter {
   std::vector<Row> rows_;
 };
 
-// Writes `bytes` bytes of generated JavaScript into `path`; answers the exit status.
-int WriteJavaScript(const std::string& path, std::size_t bytes) {
-  std::ofstream out(path, std::ios::binary);
+// The generator of each kind that --write-KIND= names.
+struct Generator {
+  std::string_view kind;
+  std::u16string (*generate)(std::size_t chars, uint64_t seed);
+};
+constexpr std::array<Generator, 5> kGenerators = {{
+    {"javascript", &kpx::bench::GenerateJavaScript},
+    {"vbscript", &kpx::bench::GenerateVbScript},
+    {"php", &kpx::bench::GeneratePhpScript},
+    {"asp", &kpx::bench::GenerateAspPage},
+    {"html", &kpx::bench::GenerateHtmlPage},
+}};
+
+// Writes `bytes` bytes of the generated text into `path`, with every line end made `line_end`
+// unless it is empty; answers the exit status.
+int WriteGenerated(const Generator& generator, const std::string& path, std::size_t bytes,
+                   std::u16string_view line_end) {
+  std::u16string wide = generator.generate(bytes, 1);
+  if (!line_end.empty()) {
+    wide = kpx::bench::WithLineEnds(wide, line_end);
+    wide.resize(std::min(wide.size(), bytes));
+  }
   // The generator's non-ASCII characters become "?", so that the file is one byte per unit.
-  std::string text = kpx::bench::Narrow(kpx::bench::GenerateJavaScript(bytes));
+  std::string text = kpx::bench::Narrow(wide);
   for (char& c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) c = '?';
   }
+  std::ofstream out(path, std::ios::binary);
   out << text;
   return out ? 0 : 1;
 }
@@ -219,13 +257,22 @@ int WriteJavaScript(const std::string& path, std::size_t bytes) {
 
 int main(int argc, char** argv) {
   bool table_only = false;
+  const Generator* write_kind = nullptr;
   std::string write_path;
   std::size_t write_bytes = std::size_t{10} << 20;
+  std::u16string line_end;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg.starts_with("--write-javascript=")) {
-      write_path = arg.substr(std::strlen("--write-javascript="));
+    const auto kind = std::find_if(kGenerators.begin(), kGenerators.end(), [arg](const auto& g) {
+      return arg.starts_with("--write-") && arg.substr(8).starts_with(g.kind) &&
+             arg.substr(8 + g.kind.size()).starts_with("=");
+    });
+    if (kind != kGenerators.end()) {
+      write_kind = &*kind;
+      write_path = arg.substr(9 + kind->kind.size());
+    } else if (arg == "--line-ends=lf" || arg == "--line-ends=crlf") {
+      line_end = arg == "--line-ends=lf" ? u"\n" : u"\r\n";
     } else if (arg.starts_with("--size=")) {
       write_bytes = std::stoull(std::string(arg.substr(std::strlen("--size="))));
     } else if (arg == "--table") {
@@ -234,7 +281,7 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
     }
   }
-  if (!write_path.empty()) return WriteJavaScript(write_path, write_bytes);
+  if (write_kind != nullptr) return WriteGenerated(*write_kind, write_path, write_bytes, line_end);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

@@ -107,84 +107,225 @@ uint64_t Random::Next() {
 
 uint32_t Random::Below(uint32_t bound) { return static_cast<uint32_t>(Next() % bound); }
 
+namespace {
+
+// One top-level piece of a generated library: a function declaration, a function expression,
+// an object literal with methods or a comment block.
+void JsTopLevel(Random& random, Builder& out) {
+  const std::string nl = Newline(random);
+  switch (random.Below(6)) {
+    case 0:
+    case 1:
+    case 2: {  // a function declaration with a body
+      out << "function " << Identifier(random) << "(" << Identifier(random) << ", options) {" << nl;
+      const uint32_t statements = 2 + random.Below(8);
+      for (uint32_t k = 0; k < statements; ++k) JsStatement(random, out, 1);
+      out << "}" << nl << nl;
+      break;
+    }
+    case 3:  // a function expression
+      out << "var " << Identifier(random) << " = function (x) {" << nl;
+      JsStatement(random, out, 1);
+      out << "};" << nl;
+      break;
+    case 4:  // an object literal with methods
+      out << Identifier(random) << ".prototype = {" << nl << "  constructor: " << Identifier(random)
+          << "," << nl << "  get: function (k) { return this['" << Identifier(random) << "']; },"
+          << nl << "  name: \"" << Identifier(random) << "\"" << nl << "};" << nl;
+      break;
+    default:  // a comment block
+      out << "/**" << nl << " * " << Identifier(random) << ": returns the function of the "
+          << Identifier(random) << "." << nl << " */" << nl;
+      break;
+  }
+}
+
+// One Sub or Function with its body and its end, CR LF line ends.
+void VbProcedure(Random& random, Builder& out) {
+  constexpr std::array<std::string_view, 3> kSub = {"Sub ", "sub ", "SUB "};
+  constexpr std::array<std::string_view, 3> kEndSub = {"End Sub", "end sub", "END SUB"};
+  constexpr std::array<std::string_view, 2> kFunction = {"Function ", "function "};
+  constexpr std::array<std::string_view, 2> kEndFunction = {"End Function", "end function"};
+  const std::string nl = "\r\n";
+  const bool is_sub = random.Chance(50);
+  if (random.Chance(30)) out << (random.Chance(50) ? "Private " : "Public ");
+  out << (is_sub ? Pick(random, kSub) : Pick(random, kFunction)) << Identifier(random) << "("
+      << Identifier(random) << ")" << nl;
+  const uint32_t statements = 2 + random.Below(8);
+  for (uint32_t k = 0; k < statements; ++k) {
+    switch (random.Below(6)) {
+      case 0:
+        out << "  Dim " << Identifier(random) << nl;
+        break;
+      case 1:
+        out << "  " << Identifier(random) << " = \"say \"\"hi\"\" to " << Identifier(random) << "\""
+            << nl;
+        break;
+      case 2:
+        out << "  ' " << Identifier(random) << " holds the count" << nl;
+        break;
+      case 3:
+        out << "  Call " << Identifier(random) << "(" << Identifier(random) << ", 3)" << nl;
+        break;
+      case 4:
+        out << "  If " << Identifier(random) << " > 0 Then " << Identifier(random) << " = "
+            << Identifier(random) << " & \"caf" << std::u16string_view(u"\u00e9") << "\"" << nl;
+        break;
+      default:
+        out << "  MsgBox \"Done: \" & " << Identifier(random) << nl;
+        break;
+    }
+  }
+  out << (is_sub ? Pick(random, kEndSub) : Pick(random, kEndFunction)) << nl << nl;
+}
+
+}  // namespace
+
 std::u16string GenerateJavaScript(std::size_t chars, uint64_t seed) {
   Random random(seed);
   Builder out(chars);
   out << "/*! generated library, for measuring only */\n";
-  while (!out.full()) {
-    const std::string nl = Newline(random);
-    switch (random.Below(6)) {
-      case 0:
-      case 1:
-      case 2: {  // a function declaration with a body
-        out << "function " << Identifier(random) << "(" << Identifier(random) << ", options) {"
-            << nl;
-        const uint32_t statements = 2 + random.Below(8);
-        for (uint32_t k = 0; k < statements; ++k) JsStatement(random, out, 1);
-        out << "}" << nl << nl;
-        break;
-      }
-      case 3:  // a function expression
-        out << "var " << Identifier(random) << " = function (x) {" << nl;
-        JsStatement(random, out, 1);
-        out << "};" << nl;
-        break;
-      case 4:  // an object literal with methods
-        out << Identifier(random) << ".prototype = {" << nl
-            << "  constructor: " << Identifier(random) << "," << nl
-            << "  get: function (k) { return this['" << Identifier(random) << "']; }," << nl
-            << "  name: \"" << Identifier(random) << "\"" << nl << "};" << nl;
-        break;
-      default:  // a comment block
-        out << "/**" << nl << " * " << Identifier(random) << ": returns the function of the "
-            << Identifier(random) << "." << nl << " */" << nl;
-        break;
-    }
-  }
+  while (!out.full()) JsTopLevel(random, out);
   return out.take();
 }
 
 std::u16string GenerateVbScript(std::size_t chars, uint64_t seed) {
   Random random(seed);
   Builder out(chars);
-  constexpr std::array<std::string_view, 3> kSub = {"Sub ", "sub ", "SUB "};
-  constexpr std::array<std::string_view, 3> kEndSub = {"End Sub", "end sub", "END SUB"};
-  constexpr std::array<std::string_view, 2> kFunction = {"Function ", "function "};
-  constexpr std::array<std::string_view, 2> kEndFunction = {"End Function", "end function"};
+  while (!out.full()) VbProcedure(random, out);
+  return out.take();
+}
+
+namespace {
+
+// Markup between the scripts of a page: paragraphs, links with event handlers, tables, a
+// comment now and then.
+void Markup(Random& random, Builder& out) {
+  switch (random.Below(5)) {
+    case 0:
+      out << "<p class=\"note\">The " << Identifier(random) << " of the " << Identifier(random)
+          << " &amp; its " << Identifier(random) << " are shown below.</p>\n";
+      break;
+    case 1:
+      out << "<a href=\"/shop/item?id=" << std::to_string(random.Below(1000))
+          << "&amp;ref=" << Identifier(random) << "\" onclick=\"return show('" << Identifier(random)
+          << "', this)\" title=\"Open\">Open " << Identifier(random) << "</a>\n";
+      break;
+    case 2:
+      out << "<table border=\"0\" cellpadding=\"2\"><tr><td align='left'>" << Identifier(random)
+          << "</td><td>" << std::to_string(random.Below(100)) << "</td></tr></table>\n";
+      break;
+    case 3:
+      out << "<!-- " << Identifier(random) << ": kept for the old layout -->\n";
+      break;
+    default:
+      out << "<div id=\"" << Identifier(random) << "\"><img src=\"img/" << Identifier(random)
+          << ".gif\" width=16 height=16 alt=\"\"> " << Identifier(random) << "</div>\n";
+      break;
+  }
+}
+
+// One PHP statement of a function body.
+void PhpStatement(Random& random, Builder& out) {
+  switch (random.Below(6)) {
+    case 0:
+      out << "    $" << Identifier(random) << " = \"say \\\"hi\\\" to {$" << Identifier(random)
+          << "}\";\n";
+      break;
+    case 1:
+      out << "    // " << Identifier(random) << " may be null here\n";
+      break;
+    case 2:
+      out << "    if (count($" << Identifier(random) << ") > 0) {\n      return $"
+          << Identifier(random) << "[0];\n    }\n";
+      break;
+    case 3:
+      out << "    /* keep { and } balanced: 'quotes' don't count */\n";
+      break;
+    case 4:
+      out << "    $list = array('" << Identifier(random) << "' => 1, 'size' => 3);\n";
+      break;
+    default:
+      out << "    foreach ($" << Identifier(random) << " as $k => $v) { $total += $v; }\n";
+      break;
+  }
+}
+
+}  // namespace
+
+std::u16string GenerateAspPage(std::size_t chars, uint64_t seed) {
+  Random random(seed);
+  Builder out(chars);
+  out << "<%@ Language=VBScript %>\n<html>\n<head><title>Orders</title></head>\n<body>\n";
   while (!out.full()) {
-    const std::string nl = "\r\n";
-    const bool is_sub = random.Chance(50);
-    if (random.Chance(30)) out << (random.Chance(50) ? "Private " : "Public ");
-    out << (is_sub ? Pick(random, kSub) : Pick(random, kFunction)) << Identifier(random) << "("
-        << Identifier(random) << ")" << nl;
-    const uint32_t statements = 2 + random.Below(8);
-    for (uint32_t k = 0; k < statements; ++k) {
-      switch (random.Below(6)) {
-        case 0:
-          out << "  Dim " << Identifier(random) << nl;
-          break;
-        case 1:
-          out << "  " << Identifier(random) << " = \"say \"\"hi\"\" to " << Identifier(random)
-              << "\"" << nl;
-          break;
-        case 2:
-          out << "  ' " << Identifier(random) << " holds the count" << nl;
-          break;
-        case 3:
-          out << "  Call " << Identifier(random) << "(" << Identifier(random) << ", 3)" << nl;
-          break;
-        case 4:
-          out << "  If " << Identifier(random) << " > 0 Then " << Identifier(random) << " = "
-              << Identifier(random) << " & \"caf" << std::u16string_view(u"\u00e9") << "\"" << nl;
-          break;
-        default:
-          out << "  MsgBox \"Done: \" & " << Identifier(random) << nl;
-          break;
-      }
+    switch (random.Below(4)) {
+      case 0:
+        out << "<%\n";
+        for (uint32_t k = 1 + random.Below(3); k > 0; --k) VbProcedure(random, out);
+        out << "%>\n";
+        break;
+      case 1:
+        out << "<script language=\"VBScript\" runat=\"server\">\n";
+        VbProcedure(random, out);
+        out << "</script>\n";
+        break;
+      default:
+        Markup(random, out);
+        out << "<p>" << Identifier(random) << ": <%= " << Identifier(random) << " %></p>\n";
+        break;
     }
-    out << (is_sub ? Pick(random, kEndSub) : Pick(random, kEndFunction)) << nl << nl;
   }
   return out.take();
+}
+
+std::u16string GenerateHtmlPage(std::size_t chars, uint64_t seed) {
+  Random random(seed);
+  Builder out(chars);
+  out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Shop</title>\n"
+      << "<style>\n  body { margin: 0 } .note > p { color: #333 }\n</style>\n</head>\n<body>\n";
+  while (!out.full()) {
+    if (random.Chance(40)) {
+      out << "<script type=\"text/javascript\">\n";
+      for (uint32_t k = 1 + random.Below(3); k > 0; --k) JsTopLevel(random, out);
+      out << "</script>\n";
+    } else {
+      Markup(random, out);
+    }
+  }
+  return out.take();
+}
+
+std::u16string GeneratePhpScript(std::size_t chars, uint64_t seed) {
+  Random random(seed);
+  Builder out(chars);
+  out << "<?php\n/* generated library, for measuring only */\n";
+  while (!out.full()) {
+    if (random.Chance(30)) {
+      out << "class " << Identifier(random) << " {\n  private $" << Identifier(random)
+          << ";\n  public function " << Identifier(random) << "($x) {\n";
+      PhpStatement(random, out);
+      out << "  }\n}\n\n";
+      continue;
+    }
+    out << "function " << Identifier(random) << "($" << Identifier(random) << ", $options) {\n";
+    for (uint32_t k = 2 + random.Below(6); k > 0; --k) PhpStatement(random, out);
+    out << "}\n\n";
+  }
+  return out.take();
+}
+
+std::u16string WithLineEnds(std::u16string_view text, std::u16string_view line_end) {
+  std::u16string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' || text[i] == u'\n') {
+      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      out.append(line_end);
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
 }
 
 std::u16string GenerateBraceNoise(std::size_t chars, uint64_t seed) {

@@ -41,6 +41,18 @@ std::u16string GenerateJavaScript(std::size_t chars, uint64_t seed = 1);
 // doubled quotes, apostrophe comments, mixed letter case of the keywords.
 std::u16string GenerateVbScript(std::size_t chars, uint64_t seed = 1);
 
+// Whole files for the whole-process comparison, line ends as written (see WithLineEnds).
+// A classic ASP page: the language directive, markup with "<%= %>" expressions, "<% %>" blocks
+// and server-side SCRIPT elements of VBScript procedures.
+std::u16string GenerateAspPage(std::size_t chars, uint64_t seed = 1);
+// An HTML page with many inline SCRIPT elements of JavaScript between markup: attributes, event
+// handlers, character references, comments, a STYLE element.
+std::u16string GenerateHtmlPage(std::size_t chars, uint64_t seed = 1);
+// A PHP file: one "<?php" block of functions and classes with strings and comments.
+std::u16string GeneratePhpScript(std::size_t chars, uint64_t seed = 1);
+// The text with every CR LF, lone CR and lone LF replaced by `line_end`.
+std::u16string WithLineEnds(std::u16string_view text, std::u16string_view line_end);
+
 // Short texts dense in the characters and words the scanners react to (quotes, backslashes,
 // comment openers, braces, keywords with their near misses, blanks, non-ASCII characters), for
 // differential testing: every branch of a scanner is taken often.
