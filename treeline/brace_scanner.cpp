@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "common/unit_vectors.h"
 
 namespace kpx {
 namespace {
@@ -38,38 +39,6 @@ enum class SkipMode {
   kBlockComment,  // an asterisk that may close the comment
   kLineComment,   // a line end
 };
-constexpr int kSkipModes = 6;
-
-constexpr bool Stops(SkipMode mode, char16_t c) {
-  if (c == 0) return true;
-  switch (mode) {
-    case SkipMode::kTopLevel:
-      return c == u'"' || c == u'\'' || c == u'/' || c == u'f';
-    case SkipMode::kBody:
-      return c == u'"' || c == u'\'' || c == u'/' || c == u'{' || c == u'}';
-    case SkipMode::kDoubleQuote:
-      return c == u'"' || c == u'\\';
-    case SkipMode::kSingleQuote:
-      return c == u'\'' || c == u'\\';
-    case SkipMode::kBlockComment:
-      return c == u'*';
-    case SkipMode::kLineComment:
-      return c == u'\r' || c == u'\n';
-  }
-  return true;
-}
-
-// Stops(mode, c) for the characters below 128, one row per mode.
-constexpr std::array<std::array<bool, 128>, kSkipModes> kStops = [] {
-  std::array<std::array<bool, 128>, kSkipModes> table{};
-  for (int mode = 0; mode < kSkipModes; ++mode) {
-    for (int c = 0; c < 128; ++c) {
-      table[mode][c] = Stops(static_cast<SkipMode>(mode), static_cast<char16_t>(c));
-    }
-  }
-  return table;
-}();
-
 SkipMode ModeOf(ScanState state, bool in_function_body) {
   switch (state) {
     case ScanState::Outside:
@@ -86,75 +55,37 @@ SkipMode ModeOf(ScanState state, bool in_function_body) {
   return SkipMode::kTopLevel;
 }
 
-// Tests of eight code units at once, in the compiler's vector type (SSE2 instructions on x86,
-// plain code where there are none). A comparison answers all ones in every unit where it holds
-// and 0 elsewhere.
-using Units = uint16_t __attribute__((vector_size(16)));
-using Marks = int16_t __attribute__((vector_size(16)));
-constexpr std::size_t kUnitsPerVector = sizeof(Units) / sizeof(uint16_t);
-
-Units UnitsAt(const char16_t* at) {
-  Units units;
-  std::memcpy(&units, at, sizeof units);
-  return units;
-}
-
-// The index of the first marked unit, or kUnitsPerVector when none is.
-std::size_t FirstMarked(Marks marks) {
-  std::array<uint64_t, 2> halves;
-  std::memcpy(halves.data(), &marks, sizeof halves);
-  for (std::size_t h = 0; h < halves.size(); ++h) {
-    if (halves[h] == 0) continue;
-    const int bit = std::endian::native == std::endian::little ? std::countr_zero(halves[h])
-                                                               : std::countl_zero(halves[h]);
-    return h * 4 + static_cast<std::size_t>(bit) / 16;
-  }
-  return kUnitsPerVector;
-}
-
-// Steps from p over the whole vectors before `length` in which `stops` marks no unit. Answers
-// the first marked unit, or the first unit of the rest that fills no whole vector.
-template <typename Stops>
-std::size_t SkipVectors(const char16_t* text, std::size_t p, std::size_t length, Stops stops) {
-  for (; length - p >= kUnitsPerVector; p += kUnitsPerVector) {
-    const std::size_t first = FirstMarked(stops(UnitsAt(text + p)));
-    if (first != kUnitsPerVector) return p + first;
-  }
-  return p;
-}
-
-// The first position from p on whose character stops the mode. `length` is the number of units
-// before the NUL; the vector tests give Stops' answers for eight units at a time up to it, and the
-// table finishes the rest, up to the NUL.
-std::size_t SkipInert(const char16_t* text, std::size_t length, std::size_t p, SkipMode mode) {
+// The first position from p on whose character stops the mode, eight units at a time. The NUL
+// that ends the text stops every mode (see unit_vectors.h), so the scan needs no length.
+std::size_t SkipInert(const char16_t* text, std::size_t p, SkipMode mode) {
+  using vec::FirstStop;
+  using vec::Units;
+  const char16_t* const at = text + p;
+  const char16_t* stop = at;
   switch (mode) {
     case SkipMode::kTopLevel:
-      p = SkipVectors(text, p, length,
-                      [](Units u) { return (u == '"') | (u == '\'') | (u == '/') | (u == 'f'); });
+      stop =
+          FirstStop(at, [](Units u) { return (u == '"') | (u == '\'') | (u == '/') | (u == 'f'); });
       break;
     case SkipMode::kBody:
-      p = SkipVectors(text, p, length, [](Units u) {
+      stop = FirstStop(at, [](Units u) {
         return (u == '"') | (u == '\'') | (u == '/') | (u == '{') | (u == '}');
       });
       break;
     case SkipMode::kDoubleQuote:
-      p = SkipVectors(text, p, length, [](Units u) { return (u == '"') | (u == '\\'); });
+      stop = FirstStop(at, [](Units u) { return (u == '"') | (u == '\\'); });
       break;
     case SkipMode::kSingleQuote:
-      p = SkipVectors(text, p, length, [](Units u) { return (u == '\'') | (u == '\\'); });
+      stop = FirstStop(at, [](Units u) { return (u == '\'') | (u == '\\'); });
       break;
     case SkipMode::kBlockComment:
-      p = SkipVectors(text, p, length, [](Units u) { return u == '*'; });
+      stop = FirstStop(at, [](Units u) { return u == '*'; });
       break;
     case SkipMode::kLineComment:
-      p = SkipVectors(text, p, length, [](Units u) { return (u == '\r') | (u == '\n'); });
+      stop = FirstStop(at, [](Units u) { return (u == '\r') | (u == '\n'); });
       break;
   }
-  const std::array<bool, 128>& stops = kStops[static_cast<int>(mode)];
-  for (;; ++p) {
-    const char16_t c = text[p];
-    if (c < 128 && stops[c]) return p;
-  }
+  return static_cast<std::size_t>(stop - text);
 }
 
 // The character after position p: the terminating NUL when p holds the last character.
@@ -229,8 +160,6 @@ void ScanBraceFunctions(const char* language, const char16_t* content, TTreeItem
   if (language == nullptr) language = "";
   if (content == nullptr) return;
   const char16_t* const text = content;
-  // The length first, so that the skips can test whole vectors of units that lie in the text.
-  const std::size_t length = UnitsBeforeNul(text);
 
   ScanState state = ScanState::Outside;
   int32_t BraceDepth = 0;
@@ -238,7 +167,7 @@ void ScanBraceFunctions(const char* language, const char16_t* content, TTreeItem
 
   std::size_t p = 0;
   for (;;) {
-    p = SkipInert(text, length, p, ModeOf(state, InFunctionBody));
+    p = SkipInert(text, p, ModeOf(state, InFunctionBody));
     switch (text[p]) {
       case 0:  // the end of the text
         return;

@@ -11,6 +11,7 @@
 
 #include "common/platform.h"
 #include "common/text.h"
+#include "treeline/ansi_window.h"
 
 namespace kpx {
 namespace {
@@ -32,10 +33,10 @@ constexpr bool IsNameByte(unsigned char b) {
 // stepped over whole where it opens.
 enum class ScanState { Outside, InString };
 
-// The main pass works on blocks of 64 bytes of the copy. For a block it marks, one bit per byte,
-// the double quotes, and the bytes where something else may begin: the apostrophe, a byte above
-// 127 (which only the locale can compare), and a first letter of a keyword that counts now when
-// the next byte may be that keyword's second letter ("u" of "sub " and "function ", "n" of
+// The main pass works on blocks of 64 bytes of the 8-bit text. For a block it marks, one bit per
+// byte, the double quotes, and the bytes where something else may begin: the apostrophe, a byte
+// above 127 (which only the locale can compare), and a first letter of a keyword that counts now
+// when the next byte may be that keyword's second letter ("u" of "sub " and "function ", "n" of
 // "end ...", in either case, or a byte above 127). Line ends matter only inside a comment, which
 // is stepped over whole where it opens. The quotes give the bytes inside strings at once (a
 // string's quotes pair off in order, and a doubled quote inside a string closes it and opens the
@@ -144,15 +145,16 @@ BlockMarks MarkBlock(const char* at) {
   return marks;
 }
 
-// The marks of the block of the copy that begins at `start`. A block that reaches past the end
-// is marked from a copy padded with NULs, which are never marked.
-BlockMarks MarksAt(const std::string& copy, std::size_t start, bool in_procedure) {
+// The marks of the block that begins at `start`. A block that reaches past the end is marked
+// from a copy padded with NULs, which are never marked.
+BlockMarks MarksAt(AnsiWindow& window, std::size_t start, bool in_procedure) {
   const auto mark =
       in_procedure ? &MarkBlock<kLettersInProcedure> : &MarkBlock<kLettersOutsideProcedure>;
-  // copy[copy.size()] is the string's NUL, part of its storage.
-  if (copy.size() - start >= kBlockBytes) return mark(copy.data() + start);
+  // MarkBlock reads one byte past the block.
+  const std::size_t there = window.Reach(start, start + kBlockBytes + kVectorBytes);
+  if (there == kBlockBytes + kVectorBytes) return mark(window.Data(start));
   std::array<char, kBlockBytes + kVectorBytes> padded{};
-  std::memcpy(padded.data(), copy.data() + start, copy.size() - start);
+  std::memcpy(padded.data(), window.Data(start), there);
   return mark(padded.data());
 }
 
@@ -165,25 +167,33 @@ constexpr uint64_t InsideStrings(uint64_t quotes, ScanState state) {
   return state == ScanState::InString ? ~inside : inside;
 }
 
-// The first line end (CR or LF) from i on, or the end of the copy.
-std::size_t LineEndFrom(const std::string& copy, std::size_t i) {
-  for (; copy.size() - i >= kVectorBytes; i += kVectorBytes) {
-    const Bytes here = BytesAt(copy.data() + i);
-    const uint64_t ends = PackMarks((here == '\r') | (here == '\n'));
-    if (ends != 0) return i + static_cast<std::size_t>(std::countr_zero(ends));
+// The first line end (CR or LF) from i on, or the end of the text.
+std::size_t LineEndFrom(AnsiWindow& window, std::size_t i) {
+  for (;;) {
+    const std::size_t there = window.Reach(i, i + kBlockBytes);
+    if (there == 0) return i;
+    const char* const bytes = window.Data(i);
+    std::size_t k = 0;
+    for (; there - k >= kVectorBytes; k += kVectorBytes) {
+      const Bytes here = BytesAt(bytes + k);
+      const uint64_t ends = PackMarks((here == '\r') | (here == '\n'));
+      if (ends != 0) return i + k + static_cast<std::size_t>(std::countr_zero(ends));
+    }
+    for (; k < there; ++k) {
+      if (bytes[k] == '\r' || bytes[k] == '\n') return i + k;
+    }
+    i += there;
   }
-  while (i < copy.size() && copy[i] != '\r' && copy[i] != '\n') ++i;
-  return i;
 }
 
-// True when `keyword` (small letters) stands at position i of `copy`, ignoring letter case under
+// True when `keyword` (small letters) stands at byte i of the text, ignoring letter case under
 // the user's locale, and fits wholly before the end. ASCII bytes compare by folding A-Z onto a-z,
 // which is what the locale does for them; the first byte above 127 hands the whole stretch to
 // the locale comparison. An ASCII byte that differs decides at once: every byte before it was
 // ASCII and matched one for one, so nothing can realign it.
-bool KeywordAt(std::string_view copy, std::size_t i, std::string_view keyword) {
-  if (copy.size() - i < keyword.size()) return false;
-  const std::string_view stretch = copy.substr(i, keyword.size());
+bool KeywordAt(AnsiWindow& window, std::size_t i, std::string_view keyword) {
+  if (window.Reach(i, i + keyword.size()) < keyword.size()) return false;
+  const std::string_view stretch(window.Data(i), keyword.size());
   for (std::size_t k = 0; k < keyword.size(); ++k) {
     const auto b = static_cast<unsigned char>(stretch[k]);
     if (!IsAscii(b)) return LocaleSameText(stretch, keyword);
@@ -191,47 +201,6 @@ bool KeywordAt(std::string_view copy, std::size_t i, std::string_view keyword) {
   }
   return true;
 }
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// Maps byte positions of the 8-bit copy back to the 16-bit characters they came from. Positions
-// are asked for in rising order, so one cursor walks the content forward once. When every code
-// unit became exactly one byte, as in any single-byte code page, positions are the same and
-// nothing is walked.
-class ContentPositions {
- public:
-  ContentPositions(std::u16string_view content, std::size_t copy_size, AnsiConversion to_ansi)
-      : content_(content),
-        copy_size_(copy_size),
-        to_ansi_(to_ansi),
-        one_byte_each_(copy_size == content.size()) {}
-
-  // The character the byte at `byte` came from; the content's length for the end of the copy.
-  int32_t CharacterOf(std::size_t byte) {
-    if (one_byte_each_) return static_cast<int32_t>(byte);
-    if (byte >= copy_size_) return static_cast<int32_t>(content_.size());
-    while (unit_ < content_.size()) {
-      const std::size_t units = (IsHighSurrogate(content_[unit_]) && unit_ + 1 < content_.size() &&
-                                 IsLowSurrogate(content_[unit_ + 1]))
-                                    ? 2
-                                    : 1;
-      const std::size_t bytes = to_ansi_(content_.substr(unit_, units)).size();
-      if (byte < byte_ + bytes) break;
-      byte_ += bytes;
-      unit_ += units;
-    }
-    return static_cast<int32_t>(unit_);
-  }
-
- private:
-  std::u16string_view content_;
-  std::size_t copy_size_;
-  AnsiConversion to_ansi_;
-  bool one_byte_each_;
-  std::size_t unit_ = 0;  // first code unit of the character under the cursor
-  std::size_t byte_ = 0;  // its first byte in the copy
-};
 
 // Where a reported header leaves the main pass.
 struct Header {
@@ -243,16 +212,16 @@ struct Header {
 // `label`, whose storage serves every header of the scan. It is ASCII throughout (the prefix,
 // name bytes, the parentheses), which every ANSI code page maps onto the same characters, so
 // it widens byte for byte.
-Header ReportHeader(std::string_view copy, std::size_t i, std::string_view keyword,
-                    std::string_view label_prefix, ContentPositions& positions,
-                    std::u16string* label, const char* language, TTreeItemCallback callback,
-                    void* user_data) {
+Header ReportHeader(AnsiWindow& window, std::size_t i, std::string_view keyword,
+                    std::string_view label_prefix, std::u16string* label, const char* language,
+                    TTreeItemCallback callback, void* user_data) {
   std::size_t name = i + keyword.size();
-  while (name < copy.size() && (copy[name] == ' ' || copy[name] == '\t')) ++name;
+  while (window.Has(name) && (window.At(name) == ' ' || window.At(name) == '\t')) ++name;
   std::size_t end = name;
-  while (end < copy.size() && IsNameByte(static_cast<unsigned char>(copy[end]))) ++end;
+  while (window.Has(end) && IsNameByte(static_cast<unsigned char>(window.At(end)))) ++end;
 
-  const std::string_view name_bytes = copy.substr(name, end - name);
+  // The name's bytes stay in the window: nothing is released while a header is read.
+  const std::string_view name_bytes(window.Data(name), end - name);
   label->resize(label_prefix.size() + name_bytes.size() + 2);
   char16_t* out = label->data();
   for (const char c : label_prefix) *out++ = static_cast<char16_t>(c);
@@ -260,16 +229,15 @@ Header ReportHeader(std::string_view copy, std::size_t i, std::string_view keywo
   *out++ = u'(';
   *out = u')';
 
-  const int32_t start = positions.CharacterOf(i);
-  const TTreeItem item{label->c_str(), start, positions.CharacterOf(end), language};
+  const int32_t start = window.CharacterOf(i);
+  const TTreeItem item{label->c_str(), start, window.CharacterOf(end), language};
   return Header{callback(&item, user_data) != 0, end};
 }
 
-// The scan proper, over `copy`, the 8-bit form of `content` that `to_ansi` gives.
-void ScanCopy(const char* language, std::u16string_view content, const std::string& copy,
-              AnsiConversion to_ansi, TTreeItemCallback callback, void* user_data) {
+// The scan proper, over the 8-bit form of the text that the window makes.
+void ScanWindow(const char* language, AnsiWindow& window, TTreeItemCallback callback,
+                void* user_data) {
   if (language == nullptr) language = "";
-  ContentPositions positions(content, copy.size(), to_ansi);
   std::u16string label;
 
   bool InSub = false;
@@ -279,38 +247,39 @@ void ScanCopy(const char* language, std::u16string_view content, const std::stri
   // itself, where a new block begins outside strings; otherwise the next block follows this one.
   ScanState state = ScanState::Outside;
   std::size_t start = 0;
-  while (start < copy.size()) {
-    const BlockMarks marks = MarksAt(copy, start, InSub || InFunction);
+  while (window.Has(start)) {
+    window.Release(start);
+    const BlockMarks marks = MarksAt(window, start, InSub || InFunction);
     const uint64_t inside = InsideStrings(marks.quotes, state);
     // The state where the next block begins, when it follows this one.
     state = (inside >> 63) != 0 ? ScanState::InString : ScanState::Outside;
     std::size_t next_block = start + kBlockBytes;
     for (uint64_t stops = marks.others & ~inside; stops != 0; stops &= stops - 1) {
       const std::size_t i = start + static_cast<std::size_t>(std::countr_zero(stops));
-      switch (copy[i]) {
+      switch (window.At(i)) {
         case '\'':  // outside a string an apostrophe opens a comment up to the line end
-          next_block = std::min(LineEndFrom(copy, i + 1) + 1, copy.size());
+          next_block = LineEndFrom(window, i + 1) + 1;
           break;
 
         default:  // a byte where a keyword that counts may begin
           // Keywords, in this order of precedence. Inside an open procedure only its own closing
           // keyword counts.
-          if (!InSub && !InFunction && KeywordAt(copy, i, kSub)) {
+          if (!InSub && !InFunction && KeywordAt(window, i, kSub)) {
             InSub = true;
-            const Header h = ReportHeader(copy, i, kSub, "Sub ", positions, &label, language,
+            const Header h =
+                ReportHeader(window, i, kSub, "Sub ", &label, language, callback, user_data);
+            if (!h.go_on) return;
+            next_block = h.resume;
+          } else if (InSub && KeywordAt(window, i, kEndSub)) {
+            InSub = false;
+            next_block = i + kEndSub.size();
+          } else if (!InSub && !InFunction && KeywordAt(window, i, kFunction)) {
+            InFunction = true;
+            const Header h = ReportHeader(window, i, kFunction, "Function ", &label, language,
                                           callback, user_data);
             if (!h.go_on) return;
             next_block = h.resume;
-          } else if (InSub && KeywordAt(copy, i, kEndSub)) {
-            InSub = false;
-            next_block = i + kEndSub.size();
-          } else if (!InSub && !InFunction && KeywordAt(copy, i, kFunction)) {
-            InFunction = true;
-            const Header h = ReportHeader(copy, i, kFunction, "Function ", positions, &label,
-                                          language, callback, user_data);
-            if (!h.go_on) return;
-            next_block = h.resume;
-          } else if (InFunction && KeywordAt(copy, i, kEndFunction)) {
+          } else if (InFunction && KeywordAt(window, i, kEndFunction)) {
             InFunction = false;
             next_block = i + kEndFunction.size();
           } else {
@@ -330,16 +299,15 @@ void ScanCopy(const char* language, std::u16string_view content, const std::stri
 void ScanVbProceduresConverted(const char* language, std::u16string_view content,
                                AnsiConversion to_ansi, TTreeItemCallback callback,
                                void* user_data) {
-  ScanCopy(language, content, to_ansi(content), to_ansi, callback, user_data);
+  AnsiWindow window(content.data(), content.size(), to_ansi);
+  ScanWindow(language, window, callback, user_data);
 }
 
 void ScanVbProcedures(const char* language, const char16_t* content, TTreeItemCallback callback,
                       void* user_data) {
-  // One call finds the length and makes the 8-bit copy, so the scan itself reads only the copy.
-  std::size_t length = 0;
-  const std::string copy = platform::NulTerminatedToAnsi(content, &length);
-  ScanCopy(language, std::u16string_view(content, length), copy, &platform::UnicodeToAnsi, callback,
-           user_data);
+  // The text is converted as the scan reaches it, and its NUL found on the way.
+  AnsiWindow window(content, std::nullopt, &platform::UnicodeToAnsi);
+  ScanWindow(language, window, callback, user_data);
 }
 
 }  // namespace kpx

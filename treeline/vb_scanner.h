@@ -1,9 +1,10 @@
 // The VBScript procedure scanner: lists the Sub and Function procedures of a block of VBScript
 // text for the host's document tree.
 //
-// The scan reads an 8-bit copy of the text in the system's code page, one forward pass. It knows
-// double-quoted strings, apostrophe comments and four keywords, matched ignoring letter case:
-// "sub " and "function " open a procedure, "end sub" and "end function" close it. Only one
+// The scan reads the text in the system's 8-bit code page, one forward pass, converting it piece
+// by piece as it goes (never the whole block at once). It knows double-quoted strings,
+// apostrophe comments and four keywords, matched ignoring letter case: "sub " and "function "
+// open a procedure, "end sub" and "end function" close it. Only one
 // procedure is open at a time, so nothing inside a reported procedure is taken for a header.
 // Everything is local to one call; the scanner reads the caller's texts and keeps nothing.
 //

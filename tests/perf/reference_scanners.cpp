@@ -213,4 +213,16 @@ Report ScanVbProcedures(std::string_view language, std::u16string_view content,
   return report;
 }
 
+std::vector<TitleReport> TitleCheck(std::u16string_view content) {
+  std::vector<TitleReport> reports;
+  for (std::size_t p = 0; p < content.size() && content[p] != 0; ++p) {
+    if (content[p] != u'<' && content[p] != u'>') continue;
+    std::string message = "Le symb\xF4le ";
+    message += static_cast<char>(content[p]);
+    message += " n'est pas recommend\xE9 dans la balise <TITLE>";
+    reports.push_back(TitleReport{static_cast<int32_t>(p), message});
+  }
+  return reports;
+}
+
 }  // namespace kpx::reference

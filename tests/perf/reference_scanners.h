@@ -47,6 +47,17 @@ Report ScanBraceFunctions(std::string_view language, std::u16string_view content
 Report ScanVbProcedures(std::string_view language, std::u16string_view content,
                         AnsiConversion to_ansi, int stop_after = -1);
 
+// One report of the TITLE check: the position of the character and the message.
+struct TitleReport {
+  int32_t start = 0;
+  std::string message;
+
+  bool operator==(const TitleReport&) const = default;
+};
+
+// The TITLE check, one character at a time: every "<" and ">" before the first NUL.
+std::vector<TitleReport> TitleCheck(std::u16string_view content);
+
 }  // namespace kpx::reference
 
 #endif  // KPX_TESTS_PERF_REFERENCE_SCANNERS_H_

@@ -10,6 +10,7 @@
 
 #include "bench/inputs.h"
 #include "common/platform.h"
+#include "markwell/title_plugin.h"
 #include "tests/perf/reference_scanners.h"
 #include "treeline/brace_scanner.h"
 #include "treeline/vb_scanner.h"
@@ -201,6 +202,111 @@ TEST(ScannerDifferential, VbScannerInATwoByteCodePage) {
     ScanVbProceduresConverted("vbs", text.substr(0, text.find(u'\0')), &TwoByteAnsi,
                               &reference::Collect, &report);
     EXPECT_EQ(report.items, reference::ScanVbProcedures("vbs", text, &TwoByteAnsi).items);
+  }
+}
+
+// Line ends of every kind: the generated texts with LF, CR LF and CR alone throughout.
+TEST(ScannerDifferential, EveryKindOfLineEnd) {
+  for (const std::u16string_view line_end : {u"\n", u"\r\n", u"\r"}) {
+    SCOPED_TRACE(line_end.size() == 2 ? "CR LF" : line_end == u"\n" ? "LF" : "CR");
+    const std::u16string js = bench::WithLineEnds(bench::GenerateJavaScript(100000, 3), line_end);
+    EXPECT_GT(reference::ScanBraceFunctions("js", js).items.size(), 50u);
+    ExpectSameBrace(js);
+    ExpectSameVb(bench::WithLineEnds(bench::GenerateVbScript(60000, 3), line_end));
+    ExpectSameVb(bench::WithLineEnds(SparseVbNoise(200, 5), line_end));
+  }
+}
+
+std::vector<reference::TitleReport> Title(const char16_t* content) {
+  std::vector<reference::TitleReport> reports;
+  TitleCheckHook(
+      "TITLE", content,
+      [](const TCheckItem* item, void* user_data) -> KpxBool {
+        // The symbol is the reported character of the content itself.
+        EXPECT_EQ(*item->Symbol, item->Message[11]);
+        static_cast<std::vector<reference::TitleReport>*>(user_data)->push_back(
+            {item->StartPos, item->Message});
+        return 1;
+      },
+      &reports);
+  return reports;
+}
+
+// The scanners and the TITLE check read whole aligned vectors and find the NUL as they go: a
+// text may begin at any unit of a vector and end at any unit after it. Each text is handed on
+// from every unit of the first vectors of one storage, and cut short by a NUL at every length.
+TEST(ScannerDifferential, EveryStartAndEndWithinAVector) {
+  const std::u16string storage = bench::GenerateBraceNoise(600, 11) + u"<a>" +
+                                 SparseVbNoise(40, 11) + u"<<>>" + bench::GenerateVbNoise(300, 12);
+  for (std::size_t offset = 0; offset < 24; ++offset) {
+    SCOPED_TRACE(offset);
+    const std::u16string_view view = std::u16string_view(storage).substr(offset);
+    reference::Report brace;
+    ScanBraceFunctions("js", storage.c_str() + offset, &reference::Collect, &brace);
+    EXPECT_EQ(brace.items, reference::ScanBraceFunctions("js", view).items);
+    reference::Report vb;
+    ScanVbProcedures("vbs", storage.c_str() + offset, &reference::Collect, &vb);
+    EXPECT_EQ(vb.items, reference::ScanVbProcedures("vbs", view, &PlatformAnsi).items);
+    EXPECT_EQ(Title(storage.c_str() + offset), reference::TitleCheck(view));
+  }
+  const std::u16string dense = u"f'\"/*{}\\<>\r\n sub end function \"' function a(){";
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      SCOPED_TRACE(testing::Message() << offset << " " << length);
+      std::u16string text = std::u16string(offset, u'x') + dense.substr(0, length);
+      text.push_back(u'\0');
+      text += dense;  // after the NUL: never read as text
+      const std::u16string_view view = std::u16string_view(text).substr(offset);
+      reference::Report brace;
+      ScanBraceFunctions("js", text.c_str() + offset, &reference::Collect, &brace);
+      EXPECT_EQ(brace.items, reference::ScanBraceFunctions("js", view).items);
+      reference::Report vb;
+      ScanVbProcedures("vbs", text.c_str() + offset, &reference::Collect, &vb);
+      EXPECT_EQ(vb.items,
+                reference::ScanVbProcedures("vbs", view.substr(0, view.find(u'\0')), &PlatformAnsi)
+                    .items);
+      EXPECT_EQ(Title(text.c_str() + offset), reference::TitleCheck(view));
+    }
+  }
+}
+
+TEST(TitleDifferential, GeneratedTitles) {
+  for (const std::u16string& text :
+       {bench::TitleText(100000), bench::TitleAllBrackets(3000), bench::GenerateBraceNoise(5000, 3),
+        bench::GenerateHtmlPage(20000, 2)}) {
+    EXPECT_EQ(Title(text.c_str()), reference::TitleCheck(text));
+  }
+}
+
+// Texts longer than the pieces in which the VBScript scan converts its text (a few thousand
+// units), in the two-byte code page: characters of two bytes, some whose second byte is a
+// keyword's letter ("\u4e73" gives "s", "\u4e65" gives "e"), and surrogate pairs, also on each
+// side of the boundaries between pieces. The scan must see exactly the bytes of the whole text.
+TEST(ScannerDifferential, VbScannerInATwoByteCodePageAcrossPieces) {
+  static constexpr std::u16string_view kPieces[] = {
+      u"\u4e73ub x\r\n", u"\u4e65nd sub\r\n",    u"Sub \u4e2d\u4e2d\r\n",
+      u"\U0001F600",     u"fun\u4e63tion y\r\n", u"' \u4e2d\u4e2d\r\nEnd Sub\r\n",
+      u"\"\u4e22\"\r\n"};
+  for (uint64_t seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    bench::Random random(seed);
+    std::u16string text;
+    while (text.size() < 13000) {
+      // A pair or a two-byte character right before, on or after a multiple of 1024 units.
+      const std::size_t to_boundary = 1024 - text.size() % 1024;
+      if (to_boundary <= 3 && random.Chance(50)) {
+        text += random.Chance(50) ? u"\U0001F600" : u"\u4e73";
+      } else if (random.Chance(30)) {
+        text += kPieces[random.Below(std::size(kPieces))];
+      } else {
+        text += bench::GenerateVbNoise(1 + random.Below(60), seed * 100 + text.size());
+      }
+    }
+    text = text.substr(0, text.find(u'\0'));
+    reference::Report report;
+    ScanVbProceduresConverted("vbs", text, &TwoByteAnsi, &reference::Collect, &report);
+    EXPECT_EQ(report.items, reference::ScanVbProcedures("vbs", text, &TwoByteAnsi).items);
+    ExpectSameVb(text);
   }
 }
 

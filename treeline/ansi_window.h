@@ -1,0 +1,69 @@
+// The 8-bit form of a block of script text, made piece by piece as a forward scan reaches it,
+// so that no copy of the whole block exists at any time.
+//
+// The text is converted in pieces of a few thousand code units, never cutting a surrogate pair,
+// which converts exactly as the whole text would: the conversion maps each character on its own.
+// The window holds the bytes from the last position released on, and maps byte positions back
+// to the code units they came from.
+#ifndef KPX_TREELINE_ANSI_WINDOW_H_
+#define KPX_TREELINE_ANSI_WINDOW_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "treeline/vb_scanner.h"
+
+namespace kpx {
+
+class AnsiWindow {
+ public:
+  // A window on `content`: up to its first NUL when `size` is empty, otherwise exactly `size`
+  // units (NULs included).
+  AnsiWindow(const char16_t* content, std::optional<std::size_t> size, AnsiConversion to_ansi);
+
+  // Converts until the bytes before `end` are there or the text is used up; answers how many
+  // bytes from `from` on are there, at most end - from. REQUIRES: `from` is not released.
+  std::size_t Reach(std::size_t from, std::size_t end);
+  // True when the text has a byte at `i` (converting up to it).
+  bool Has(std::size_t i) { return Reach(i, i + 1) == 1; }
+  // The bytes from `i` on. REQUIRES: Reach has made byte i (or the end) available.
+  const char* Data(std::size_t i) const { return buffer_.data() + (i - base_); }
+  char At(std::size_t i) const { return buffer_[i - base_]; }
+
+  // No byte before `before` is asked for again, neither by Reach nor by CharacterOf.
+  void Release(std::size_t before);
+
+  // The code unit that starts the character which byte `byte` came from; the number of units of
+  // the text for the end of the bytes. Asked for in rising order.
+  int32_t CharacterOf(std::size_t byte);
+
+ private:
+  // A converted piece: its first unit and its first byte, and how many of each.
+  struct Piece {
+    std::size_t unit;
+    std::size_t byte;
+    std::size_t units;
+    std::size_t bytes;
+  };
+
+  bool ConvertPiece();
+
+  const char16_t* content_;
+  std::optional<std::size_t> size_;
+  AnsiConversion to_ansi_;
+  std::size_t units_done_ = 0;
+  bool ended_ = false;
+  std::string buffer_;    // the bytes from base_ on
+  std::size_t base_ = 0;  // the position of buffer_[0]
+  std::deque<Piece> pieces_;
+  // The character under CharacterOf's cursor in the front piece: its first unit and byte.
+  std::size_t cursor_unit_ = 0;
+  std::size_t cursor_byte_ = 0;
+};
+
+}  // namespace kpx
+
+#endif  // KPX_TREELINE_ANSI_WINDOW_H_
