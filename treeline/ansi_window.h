@@ -26,7 +26,11 @@ class AnsiWindow {
 
   // Converts until the bytes before `end` are there or the text is used up; answers how many
   // bytes from `from` on are there, at most end - from. REQUIRES: `from` is not released.
-  std::size_t Reach(std::size_t from, std::size_t end);
+  std::size_t Reach(std::size_t from, std::size_t end) {
+    const std::size_t there = base_ + buffer_.size();
+    if (end <= there) return end - from;
+    return ReachFurther(from, end);
+  }
   // True when the text has a byte at `i` (converting up to it).
   bool Has(std::size_t i) { return Reach(i, i + 1) == 1; }
   // The bytes from `i` on. REQUIRES: Reach has made byte i (or the end) available.
@@ -34,7 +38,9 @@ class AnsiWindow {
   char At(std::size_t i) const { return buffer_[i - base_]; }
 
   // No byte before `before` is asked for again, neither by Reach nor by CharacterOf.
-  void Release(std::size_t before);
+  void Release(std::size_t before) {
+    if (before - base_ >= kDropBytes) Drop(before);
+  }
 
   // The code unit that starts the character which byte `byte` came from; the number of units of
   // the text for the end of the bytes. Asked for in rising order.
@@ -49,7 +55,12 @@ class AnsiWindow {
     std::size_t bytes;
   };
 
+  // Released bytes are dropped from the front of the window once there are this many.
+  static constexpr std::size_t kDropBytes = std::size_t{64} << 10;
+
   bool ConvertPiece();
+  void Drop(std::size_t before);
+  std::size_t ReachFurther(std::size_t from, std::size_t end);
 
   const char16_t* content_;
   std::optional<std::size_t> size_;

@@ -278,7 +278,7 @@ TEST(TitleDifferential, GeneratedTitles) {
   }
 }
 
-// Texts longer than the pieces in which the VBScript scan converts its text (a few thousand
+// Texts longer than two of the pieces in which the VBScript scan converts its text (16 Ki
 // units), in the two-byte code page: characters of two bytes, some whose second byte is a
 // keyword's letter ("\u4e73" gives "s", "\u4e65" gives "e"), and surrogate pairs, also on each
 // side of the boundaries between pieces. The scan must see exactly the bytes of the whole text.
@@ -291,7 +291,7 @@ TEST(ScannerDifferential, VbScannerInATwoByteCodePageAcrossPieces) {
     SCOPED_TRACE(seed);
     bench::Random random(seed);
     std::u16string text;
-    while (text.size() < 13000) {
+    while (text.size() < 36000) {
       // A pair or a two-byte character right before, on or after a multiple of 1024 units.
       const std::size_t to_boundary = 1024 - text.size() % 1024;
       if (to_boundary <= 3 && random.Chance(50)) {
