@@ -184,14 +184,15 @@ TEST(AllocationFailure, EveryMarkwellHookCallReturnsWithWholeBuffers) {
   std::vector<std::string> reports;
   title->check_hook()("TITLE", title_text.c_str(), &CollectCheck, &reports);
   {
+    // The TITLE check's messages are constants: it allocates nothing, so no allocation can fail
+    // inside it.
     SCOPED_TRACE("TITLE check");
-    FailEachAllocation(
-        [&] {
-          std::vector<std::string> items;
-          title->check_hook()("TITLE", title_text.c_str(), &CollectCheck, &items);
-          return items;
-        },
-        [&](const std::vector<std::string>& items) { return IsPrefixOf(items, reports); });
+    std::vector<std::string> items;
+    EXPECT_EQ(
+        Counted(-1,
+                [&] { title->check_hook()("TITLE", title_text.c_str(), &CollectCheck, &items); }),
+        0);
+    EXPECT_EQ(items, reports);
   }
 
   // Host buffers: the text before the call, and the call's answer with the buffer after it.

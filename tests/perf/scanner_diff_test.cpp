@@ -217,18 +217,17 @@ TEST(ScannerDifferential, EveryKindOfLineEnd) {
   }
 }
 
+KpxBool KPX_CALL CollectTitle(const TCheckItem* item, void* user_data) {
+  // The symbol is the reported character of the content itself.
+  EXPECT_EQ(*item->Symbol, item->Message[11]);
+  static_cast<std::vector<reference::TitleReport>*>(user_data)->push_back(
+      {item->StartPos, item->Message});
+  return 1;
+}
+
 std::vector<reference::TitleReport> Title(const char16_t* content) {
   std::vector<reference::TitleReport> reports;
-  TitleCheckHook(
-      "TITLE", content,
-      [](const TCheckItem* item, void* user_data) -> KpxBool {
-        // The symbol is the reported character of the content itself.
-        EXPECT_EQ(*item->Symbol, item->Message[11]);
-        static_cast<std::vector<reference::TitleReport>*>(user_data)->push_back(
-            {item->StartPos, item->Message});
-        return 1;
-      },
-      &reports);
+  TitleCheckHook("TITLE", content, &CollectTitle, &reports);
   return reports;
 }
 
