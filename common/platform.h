@@ -80,6 +80,17 @@ struct IniEntry {
 // IniSectionKeys with IniValue of each key, the file read once (on POSIX: parsed once).
 std::vector<IniEntry> IniSectionEntries(const std::string& path, const std::string& section);
 
+// ---- Crash reports of the host ----
+// After InstallCrashReport, a fatal fault of the process (POSIX: SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGABRT; Windows: an unhandled exception or an abort) that happens while a crash note is set
+// writes that note to standard error and ends the process with `exit_status`. Without a note
+// the fault takes its ordinary course. The host sets the note, one line naming the plug-in,
+// around every call into a module. Installing twice changes nothing.
+void InstallCrashReport(int exit_status);
+// Sets the crash note: a NUL-terminated line that stays valid while it is set, or null for none.
+// Answers the note it replaces.
+const char* SetCrashNote(const char* note);
+
 }  // namespace kpx::platform
 
 #endif  // KPX_COMMON_PLATFORM_H_

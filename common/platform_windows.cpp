@@ -69,14 +69,24 @@ std::string ModuleFileName(HMODULE module) {
   }
 }
 
-// The system's text for an error code, without its line break, or the code itself.
-std::string ErrorText(DWORD code) {
+// The system's text for an error code, without its line break, or the code itself. Some texts
+// hold inserts ("%1" and on) for the name of what failed; each is filled with `name`.
+std::string ErrorText(DWORD code, const std::string& name) {
   std::array<char, 1024> buffer{};
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            code, 0, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr);
   while (n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n' || buffer[n - 1] == ' ')) --n;
   std::string text = "error " + std::to_string(code);
-  if (n > 0) text += ": " + std::string(buffer.data(), n);
+  if (n == 0) return text;
+  text += ": ";
+  for (DWORD i = 0; i < n; ++i) {
+    if (buffer[i] == '%' && i + 1 < n && buffer[i + 1] >= '1' && buffer[i + 1] <= '9') {
+      text += name;
+      while (i + 1 < n && buffer[i + 1] >= '0' && buffer[i + 1] <= '9') ++i;
+    } else {
+      text += buffer[i];
+    }
+  }
   return text;
 }
 
@@ -123,7 +133,7 @@ ModuleHandle LoadModuleByName(const std::string& file_name) {
 
 ModuleHandle LoadModuleFromPath(const std::string& path, std::string* error) {
   HMODULE module = LoadLibraryA(FullPath(path).c_str());
-  if (module == nullptr && error != nullptr) *error = ErrorText(GetLastError());
+  if (module == nullptr && error != nullptr) *error = ErrorText(GetLastError(), path);
   return module;
 }
 

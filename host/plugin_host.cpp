@@ -17,6 +17,65 @@ std::vector<RecordedRegistration>* g_recording = nullptr;
 // Recordings begun and not finished during the current load (see MarkRecordingIncomplete).
 int g_recordings_unfinished = 0;
 
+constexpr int kCrashExitStatus = 2;
+
+// The crash note of each registered hook's plug-in, so that a hook call names its module.
+struct HookOwner {
+  const void* hook;
+  const char* note;
+};
+std::vector<HookOwner> g_hook_owners;
+
+const char* NoteOf(const void* hook) {
+  for (const HookOwner& owner : g_hook_owners) {
+    if (owner.hook == hook) return owner.note;
+  }
+  return nullptr;
+}
+
+// Sets the crash note for the length of a call into a module.
+class InsideModule {
+ public:
+  explicit InsideModule(const char* note) : previous_(platform::SetCrashNote(note)) {}
+  template <typename Hook>
+  explicit InsideModule(Hook* hook) : InsideModule(NoteOf(reinterpret_cast<const void*>(hook))) {}
+  ~InsideModule() { platform::SetCrashNote(previous_); }
+  InsideModule(const InsideModule&) = delete;
+  InsideModule& operator=(const InsideModule&) = delete;
+
+ private:
+  const char* previous_;
+};
+
+std::string CrashNote(const std::string& path) {
+  return "kpxhost: error: " + path + ": the plug-in crashed\n";
+}
+
+// The hook addresses a registration carries.
+std::vector<const void*> HooksOf(const RecordedRegistration& r) {
+  return {reinterpret_cast<const void*>(r.inclusion_hook),
+          reinterpret_cast<const void*>(r.attribute_hook),
+          reinterpret_cast<const void*>(r.parse_hook),
+          reinterpret_cast<const void*>(r.assemble_hook)};
+}
+
+// Whether every hook that the registration's entry point takes is there.
+bool HasItsHooks(const RecordedRegistration& r) {
+  switch (r.entry) {
+    case HostEntry::kRegisterInclusion:
+      return r.inclusion_hook != nullptr;
+    case HostEntry::kRegisterValidatePlugin:
+      return r.attribute_hook != nullptr;
+    case HostEntry::kRegisterParseAssemblePlugins:
+      return r.parse_hook != nullptr && r.assemble_hook != nullptr;
+    case HostEntry::kRegisterEditPlugin:
+    case HostEntry::kRegisterTypeEditPlugin:
+    case HostEntry::kRegisterTypeValidatePlugin:
+      break;
+  }
+  return true;
+}
+
 // Points the entry points at one plug-in's list for the length of its load.
 class RecordingScope {
  public:
@@ -120,7 +179,12 @@ void MarkRecordingIncomplete(bool incomplete) { g_recordings_unfinished += incom
 LoadedPlugin::LoadedPlugin(std::string path, platform::ModuleHandle module)
     : path_(std::move(path)), module_(module) {}
 
-LoadedPlugin::~LoadedPlugin() { platform::FreeModule(module_); }
+LoadedPlugin::~LoadedPlugin() {
+  std::erase_if(g_hook_owners,
+                [this](const HookOwner& owner) { return owner.note == crash_note_.c_str(); });
+  const InsideModule inside(crash_note_.c_str());
+  platform::FreeModule(module_);
+}
 
 std::unique_ptr<LoadedPlugin> LoadedPlugin::Load(const std::string& path, std::string* error) {
   std::error_code ec;
@@ -133,6 +197,11 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::Load(const std::string& path, std::s
     *error = "is a folder, not a plug-in file";
     return nullptr;
   }
+  static const bool crash_report = (platform::InstallCrashReport(kCrashExitStatus), true);
+  static_cast<void>(crash_report);
+  std::unique_ptr<LoadedPlugin> plugin(new LoadedPlugin(path, nullptr));
+  plugin->crash_note_ = CrashNote(path);
+  const InsideModule inside(plugin->crash_note_.c_str());
   std::vector<RecordedRegistration> registrations;
   RecordingScope recording(&registrations);
   std::string load_error;
@@ -159,9 +228,22 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::Load(const std::string& path, std::s
   }
   // The host itself ran out of memory while it recorded a registration.
   if (g_recordings_unfinished != 0) throw std::bad_alloc();
-  // The module changes owner only after the last allocation, so that a failing one unloads it.
-  std::unique_ptr<LoadedPlugin> plugin(new LoadedPlugin(path, nullptr));
+  for (const RecordedRegistration& r : registrations) {
+    if (!HasItsHooks(r)) {
+      std::string what(EntryName(r.entry));
+      for (const std::string* text : {&r.kind, &r.tag, &r.attribute}) {
+        if (!text->empty()) what += " " + *text;
+      }
+      plugin->registration_errors_.push_back(what + ": null hook address, ignored");
+    }
+  }
+  for (const RecordedRegistration& r : registrations) {
+    for (const void* hook : HooksOf(r)) {
+      if (hook != nullptr) g_hook_owners.push_back({hook, plugin->crash_note_.c_str()});
+    }
+  }
   plugin->registrations_ = std::move(registrations);
+  // The module changes owner only after the last allocation, so that a failing one unloads it.
   plugin->module_ = module.release();
   return plugin;
 }
@@ -169,7 +251,7 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::Load(const std::string& path, std::s
 const RecordedRegistration* LoadedPlugin::FindInclusion(std::string_view kind,
                                                         std::string_view tag) const {
   for (const RecordedRegistration& r : registrations_) {
-    if (r.entry == HostEntry::kRegisterInclusion && SameTagName(r.kind, kind) &&
+    if (r.entry == HostEntry::kRegisterInclusion && HasItsHooks(r) && SameTagName(r.kind, kind) &&
         SameTagName(r.tag, tag)) {
       return &r;
     }
@@ -180,8 +262,8 @@ const RecordedRegistration* LoadedPlugin::FindInclusion(std::string_view kind,
 const RecordedRegistration* LoadedPlugin::FindValidate(std::string_view tag,
                                                        std::string_view attribute) const {
   for (const RecordedRegistration& r : registrations_) {
-    if (r.entry == HostEntry::kRegisterValidatePlugin && SameTagName(r.tag, tag) &&
-        SameTagName(r.attribute, attribute)) {
+    if (r.entry == HostEntry::kRegisterValidatePlugin && HasItsHooks(r) &&
+        SameTagName(r.tag, tag) && SameTagName(r.attribute, attribute)) {
       return &r;
     }
   }
@@ -190,7 +272,10 @@ const RecordedRegistration* LoadedPlugin::FindValidate(std::string_view tag,
 
 const RecordedRegistration* LoadedPlugin::FindParseAssemble(std::string_view tag) const {
   for (const RecordedRegistration& r : registrations_) {
-    if (r.entry == HostEntry::kRegisterParseAssemblePlugins && SameTagName(r.tag, tag)) return &r;
+    if (r.entry == HostEntry::kRegisterParseAssemblePlugins && HasItsHooks(r) &&
+        SameTagName(r.tag, tag)) {
+      return &r;
+    }
   }
   return nullptr;
 }
@@ -222,6 +307,13 @@ PluginSet LoadPlugins(const std::vector<std::string>& paths) {
     std::string error;
     std::unique_ptr<LoadedPlugin> plugin = LoadedPlugin::Load(file, &error);
     if (plugin) {
+      if (!plugin->registration_errors().empty()) {
+        std::string reason;
+        for (const std::string& text : plugin->registration_errors()) {
+          reason += (reason.empty() ? "" : "; ") + text;
+        }
+        set.failures.push_back({file, reason});
+      }
       set.plugins.push_back(std::move(plugin));
     } else {
       set.failures.push_back({file, error});
@@ -255,6 +347,7 @@ std::vector<TreeItemRecord> CallTreeHook(TTreeHook hook, const char* tag_text,
                                          const char16_t* content, int stop_after) {
   TreeCollector collector;
   collector.stop_after = stop_after;
+  const InsideModule inside(hook);
   hook(tag_text, content, &OnTreeItem, &collector);
   return std::move(collector.items);
 }
@@ -263,6 +356,7 @@ std::vector<CheckItemRecord> CallCheckHook(TCheckHook hook, const char* tag_text
                                            const char16_t* content) {
   CheckCollector collector;
   collector.content = content;
+  const InsideModule inside(hook);
   hook(tag_text, content, &OnCheckItem, &collector);
   return std::move(collector.items);
 }
@@ -292,6 +386,7 @@ ValidateResult CallValidateHook(TAttributeHook hook, const char* attribute, cons
     return out;
   }
   const char* reply = nullptr;
+  const InsideModule inside(hook);
   out.result = hook(attribute, value, buffer.data(), &reply) != 0;
   if (reply != nullptr) out.reply = std::string(reply);
   out.tag = BufferText(buffer, "tag text buffer", &out.error).value_or(std::string());
@@ -301,6 +396,7 @@ ValidateResult CallValidateHook(TAttributeHook hook, const char* attribute, cons
 ParseResult CallParseHook(TParseHook hook, const char* declaration) {
   ParseResult out;
   HostBuffer buffer;
+  const InsideModule inside(hook);
   out.result = hook(declaration, buffer.data(), nullptr) != 0;
   out.fields = BufferText(buffer, "field text buffer", &out.error).value_or(std::string());
   return out;
@@ -309,6 +405,7 @@ ParseResult CallParseHook(TParseHook hook, const char* declaration) {
 AssembleResult CallAssembleHook(TAssembleHook hook, const char* tag_name, const char* fields) {
   AssembleResult out;
   HostBuffer buffer;
+  const InsideModule inside(hook);
   hook(tag_name, fields, buffer.data());
   out.text = BufferText(buffer, "declaration buffer", &out.error).value_or(std::string());
   return out;

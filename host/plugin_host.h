@@ -5,6 +5,10 @@
 // entry points is recorded in order. Destroying the LoadedPlugin unloads the module; the
 // recorded hook addresses are valid only while it lives.
 //
+// While the host is inside a module (its load, AutoRegister, a hook called through the Call*Hook
+// functions, its unload) the platform's crash report names that plug-in: a crash there writes
+// one line "kpxhost: error: PATH: the plug-in crashed" and ends the process with status 2.
+//
 // The Call*Hook functions make one hook call the way the editor does: 16-bit content and 8-bit
 // texts are passed NUL-terminated, every host buffer is a fresh KPX_HOST_BUFFER_CAPACITY-byte
 // buffer holding the empty text unless the caller fills it, and whatever the hook hands back
@@ -68,8 +72,12 @@ class LoadedPlugin {
   const std::string& path() const { return path_; }
   // The registrations in the order in which the module made them.
   std::span<const RecordedRegistration> registrations() const { return registrations_; }
+  // What was wrong with them, one text per faulty registration (a null hook address). Such a
+  // registration stays in the list but is never found, so its hook is never called.
+  std::span<const std::string> registration_errors() const { return registration_errors_; }
 
-  // The first registration that serves a tag, or null. Kind is "tree" or "check".
+  // The first registration that serves a tag, or null. Kind is "tree" or "check". A
+  // registration with a null hook address serves nothing.
   const RecordedRegistration* FindInclusion(std::string_view kind, std::string_view tag) const;
   const RecordedRegistration* FindValidate(std::string_view tag, std::string_view attribute) const;
   const RecordedRegistration* FindParseAssemble(std::string_view tag) const;
@@ -80,6 +88,8 @@ class LoadedPlugin {
   std::string path_;
   platform::ModuleHandle module_;
   std::vector<RecordedRegistration> registrations_;
+  std::vector<std::string> registration_errors_;
+  std::string crash_note_;  // the line the crash report writes while the host is inside it
 };
 
 // A plug-in file that could not be loaded, and why.
@@ -101,8 +111,9 @@ std::string DefaultPluginFolder();
 std::vector<std::string> PluginFilesIn(const std::string& folder);
 
 // Loads every path in order: a folder stands for its *.kpx files, anything else is a plug-in
-// file. A failure is recorded and the others still load. A folder without any *.kpx file, or a
-// path that does not exist, is a failure too.
+// file. A failure is recorded and the others still load. A plug-in that loads with faulty
+// registrations is kept and also recorded as a failure, once, with all of them in one reason. A
+// folder without any *.kpx file, or a path that does not exist, is a failure too.
 PluginSet LoadPlugins(const std::vector<std::string>& paths);
 
 // Resolves the PLUGIN argument of a command: an existing file as given, otherwise a bare file

@@ -76,6 +76,8 @@ TEST(LoadPlugins, BrokenModulesAreReportedAndTheOthersStillLoad) {
   EXPECT_EQ(set.failures[0].path, (folder.path() / "Broken.kpx").string());
   EXPECT_EQ(set.failures[0].reason.rfind("not a loadable module: ", 0), 0u)
       << set.failures[0].reason;
+  // The system's message has its inserts filled (Windows: "%1" stands for the file).
+  EXPECT_EQ(set.failures[0].reason.find('%'), std::string::npos) << set.failures[0].reason;
   EXPECT_EQ(set.failures[1].path, (folder.path() / "NoEntry.kpx").string());
   EXPECT_EQ(set.failures[1].reason, "has no AutoRegister export");
   EXPECT_EQ(set.failures[2].path, missing);
