@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "host/document.h"
+#include "host/hook_input.h"
 
 namespace kpx::fuzz {
 namespace {
@@ -53,7 +54,7 @@ void CheckDocument(const Document& document, size_t input_size, host::SourceKind
     if (element.file_language.empty()) {
       FUZZ_CHECK(element.start < n && text[element.start] == u'<', what + " does not open at <");
     }
-    const std::u16string content = document.HookContent(element);
+    const std::u16string content = host::HookContent(document, element);
     FUZZ_CHECK(content.size() == element.content.size(), what + " hook content length");
     FUZZ_CHECK(content.find(u'\0') == std::u16string::npos, what + " hook content holds a NUL");
     for (const bool as_written : {false, true}) {

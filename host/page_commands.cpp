@@ -15,6 +15,7 @@
 #include "common/string_list.h"
 #include "common/tag.h"
 #include "host/document.h"
+#include "host/hook_input.h"
 #include "host/encoding.h"
 #include "host/page_file.h"
 #include "host/plugin_host.h"
@@ -216,7 +217,7 @@ void Outline(const PageOptions& options) {
       }
 
       Json items = Json::array();
-      const Document::HookText content = document.HookContentText(element);
+      const HookText content = HookContentText(document, element);
       for (const RecordedRegistration* hook : hooks) {
         for (const TreeItemRecord& item :
              CallTreeHook(hook->tree_hook(), tag_text.c_str(), content.c_str())) {
@@ -272,7 +273,7 @@ void Check(const PageOptions& options) {
       if (hooks.empty()) continue;
       const std::string tag_text =
           platform::UnicodeToAnsi(PresentedTagText(document, element, options.as_written));
-      const Document::HookText content = document.HookContentText(element);
+      const HookText content = HookContentText(document, element);
       for (const RecordedRegistration* hook : hooks) {
         for (const CheckItemRecord& item :
              CallCheckHook(hook->check_hook(), tag_text.c_str(), content.c_str())) {

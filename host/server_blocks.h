@@ -6,12 +6,18 @@
 // nothing. Classic ASP opens one at "<%" ("<%@" with blanks allowed before the "@" is a
 // directive), except in a PHP file: PHP 7 removed ASP tags, so there "<%" is text. The code of
 // a PHP block is read by ReadPhpCode (php_code.h).
+//
+// ReadServerBlock is the server-side layer of the page scanner: nothing of HTML looks inside a
+// block, and the HTML reading goes on after it in the state it was in. A block left open runs to
+// the end of the text.
 #ifndef KPX_HOST_SERVER_BLOCKS_H_
 #define KPX_HOST_SERVER_BLOCKS_H_
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
+
+#include "host/positions.h"
 
 namespace kpx::host {
 
@@ -39,6 +45,21 @@ std::optional<ServerOpening> ServerBlockOpensAt(std::u16string_view text, std::s
 // The position of the "%>" that ends a classic ASP block whose code starts at `begin` (the first
 // one, inside a string literal too), or text.size() when there is none.
 std::size_t AspCodeEnd(std::u16string_view text, std::size_t begin);
+
+// A whole server-side block as the page scanner takes it.
+struct ServerBlock {
+  ServerBlockKind kind = ServerBlockKind::kAsp;
+  TextRange whole;    // with its delimiters
+  TextRange content;  // between them
+  bool closed = false;
+};
+
+// The server-side block that opens at `position`, read to its end in one forward pass; nullopt
+// when no opener stands there. PHP code ends at the first "?>" outside its strings ('...',
+// "...", `...`, a backslash stepping over the next character) and block comments; a line
+// comment ends at the line end, or with the block at "?>".
+std::optional<ServerBlock> ReadServerBlock(std::u16string_view text, std::size_t position,
+                                           ServerOpeners openers = ServerOpeners::kAspAndPhp);
 
 }  // namespace kpx::host
 

@@ -15,6 +15,7 @@
 
 #include "host/document.h"
 #include "host/encoding.h"
+#include "host/hook_input.h"
 
 namespace kpx::host {
 namespace {
@@ -255,14 +256,12 @@ void ExpectSamePositions(const std::string& bytes) {
 }
 
 // What a hook reads from HookContentText: up to the NUL that ends it.
-std::u16string ReadByHook(const Document::HookText& hook_text) {
-  return std::u16string(hook_text.c_str());
-}
+std::u16string ReadByHook(const HookText& hook_text) { return std::u16string(hook_text.c_str()); }
 
 void ExpectSameHookContent(const Document& document) {
   for (const Element& element : document.elements()) {
-    const std::u16string expected = document.HookContent(element);
-    const Document::HookText hook_text = document.HookContentText(element);
+    const std::u16string expected = HookContent(document, element);
+    const HookText hook_text = HookContentText(document, element);
     ASSERT_EQ(hook_text.size(), expected.size());
     ASSERT_EQ(ReadByHook(hook_text), expected);
   }
@@ -395,18 +394,18 @@ TEST(DocumentDifferential, HookContentTextOfGeneratedPages) {
 TEST(DocumentDifferential, HookContentTextBorrowsOnlyWhatNeedsNoChange) {
   // A whole script file with nothing to change is handed over from the text itself ...
   const Document plain = Document::Read("var a = 1;\r\n", SourceKind::kJavaScript);
-  EXPECT_EQ(plain.HookContentText(plain.elements()[0]).c_str(), plain.text().c_str());
+  EXPECT_EQ(HookContentText(plain, plain.elements()[0]).c_str(), plain.text().c_str());
   // ... one with a NUL is a copy with U+FFFD in its place.
   const Document with_nul = Document::Read("a\0b"s, SourceKind::kJavaScript);
-  const Document::HookText copy = with_nul.HookContentText(with_nul.elements()[0]);
+  const HookText copy = HookContentText(with_nul, with_nul.elements()[0]);
   EXPECT_NE(copy.c_str(), with_nul.text().c_str());
   EXPECT_EQ(ReadByHook(copy), u"a\uFFFDb");
   // A script left open at the end of a page borrows too, unless server code stands in it.
   const Document open = Document::Read("<script>var a;");
-  EXPECT_EQ(open.HookContentText(open.elements()[0]).c_str(), open.text().c_str() + 8);
+  EXPECT_EQ(HookContentText(open, open.elements()[0]).c_str(), open.text().c_str() + 8);
   const Document server = Document::Read("<script>a <% b %> c");
   ASSERT_EQ(server.elements().size(), 2u);
-  EXPECT_EQ(ReadByHook(server.HookContentText(server.elements()[0])),
+  EXPECT_EQ(ReadByHook(HookContentText(server, server.elements()[0])),
             u"a " + std::u16string(7, u' ') + u" c");
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/encoding.h"
+#include "host/hook_input.h"
 
 namespace kpx::host {
 namespace {
@@ -257,11 +258,11 @@ TEST(DocumentServer, ServerCodeDoesNotDisturbTheHtmlAround) {
   EXPECT_EQ(Utf8(document.Slice(script.content)), "x = '<% Response.Write \"</script>\" %>'; y");
   EXPECT_EQ(document.elements()[2].kind, ElementKind::kAsp);
   // The hooks see the client's script with the server code blanked, positions unchanged.
-  EXPECT_EQ(Utf8(document.HookContent(script)), "x = '                                '; y");
+  EXPECT_EQ(Utf8(HookContent(document, script)), "x = '                                '; y");
   const Element& title = document.elements()[3];
-  EXPECT_EQ(Utf8(document.HookContent(title)), "T         ");
+  EXPECT_EQ(Utf8(HookContent(document, title)), "T         ");
   // A server block's own content is handed over as it stands.
-  EXPECT_EQ(Utf8(document.HookContent(document.elements()[4])), "= t ");
+  EXPECT_EQ(Utf8(HookContent(document, document.elements()[4])), "= t ");
 }
 
 TEST(DocumentServer, BlockInsideAStartTagComesAfterItsElement) {
@@ -275,7 +276,7 @@ TEST(DocumentServer, BlockInsideAStartTagComesAfterItsElement) {
 TEST(DocumentServer, HookContentKeepsLineBreaksAndReplacesNul) {
   const Document document = Document::Read("<script>a<%\r\nb\n%>c\0d</script>"s);
   ASSERT_FALSE(document.elements().empty());
-  EXPECT_EQ(document.HookContent(document.elements()[0]), u"a  \r\n \n  c\uFFFDd");
+  EXPECT_EQ(HookContent(document, document.elements()[0]), u"a  \r\n \n  c\uFFFDd");
 }
 
 TEST(DocumentServer, AspLanguageComesFromTheFirstDirective) {
@@ -412,7 +413,7 @@ void ExpectConsistent(const Document& document) {
     EXPECT_LE(element.content.begin, element.content.end);
     EXPECT_LE(element.content.end, size);
     EXPECT_LE(element.tag.begin, element.tag.end);
-    EXPECT_EQ(document.HookContent(element).size(), element.content.size());
+    EXPECT_EQ(HookContent(document, element).size(), element.content.size());
   }
   for (const TagSpan& meta : document.metas()) {
     EXPECT_LE(meta.text.begin, meta.text.end);

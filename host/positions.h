@@ -1,0 +1,96 @@
+// Positions in a page: a text offset (a 0-based index of UTF-16 code units into the decoded text)
+// to its line and column, to its offset in the bytes read, and back from a line and column.
+//
+// Lines end at a line feed, at a carriage return that no line feed follows, and at the pair of
+// both (one line end). Lines and columns are 1-based. A column counts in one of three units:
+// - kChar: characters (a surrogate pair is one), what a reader counts on screen;
+// - kUtf16: UTF-16 code units, what language servers and SARIF's utf16CodeUnits count;
+// - kByte: bytes of the file as stored (its own encoding; the byte-order mark belongs to no
+//   column), what compilers and Vim's quickfix count in a UTF-8 file.
+//
+// A PositionIndex keeps a cursor every kCheckpointSpan units, built in one pass over the text; any
+// query walks at most that many units from the checkpoint before it, so it takes constant time
+// whatever the size of the text. The index holds no pointer to the text: each query is handed the
+// text it was built from. Immutable once built; may be shared between threads.
+#ifndef KPX_HOST_POSITIONS_H_
+#define KPX_HOST_POSITIONS_H_
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "host/encoding.h"
+
+namespace kpx::host {
+
+// [begin, end) in text offsets.
+struct TextRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t size() const { return end - begin; }
+  friend bool operator==(const TextRange&, const TextRange&) = default;
+};
+
+enum class ColumnUnit { kChar, kUtf16, kByte };
+
+// "char", "utf16" or "byte": the names of the command line and of JSON.
+std::string_view ColumnUnitName(ColumnUnit unit);
+
+struct LineColumn {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  friend bool operator==(const LineColumn&, const LineColumn&) = default;
+};
+
+class PositionIndex {
+ public:
+  PositionIndex() = default;
+  // Indexes `text`, decoded from `input_size` bytes in `encoding`; `short_units` as CompactText
+  // gives them.
+  PositionIndex(std::u16string_view text, Encoding encoding, std::vector<ShortUnit> short_units,
+                std::size_t input_size);
+
+  // The offset in the bytes read of the unit at `position`; text.size() gives the size of the
+  // input. REQUIRES: position <= text.size().
+  std::size_t ByteOffset(std::u16string_view text, std::size_t position) const;
+  // Line and column of `position` (text.size() is allowed; beyond it counts as the end).
+  LineColumn LineColumnOf(std::u16string_view text, std::size_t position,
+                          ColumnUnit unit = ColumnUnit::kChar) const;
+  // The offset that stands at `at`: a column past the end of its line gives the line's end, a
+  // line past the last gives the end of the text, a column inside a character gives the start
+  // of the next one.
+  std::size_t OffsetOf(std::u16string_view text, LineColumn at,
+                       ColumnUnit unit = ColumnUnit::kChar) const;
+  // The number of NULs in [0, position).
+  std::size_t NulsBefore(std::u16string_view text, std::size_t position) const;
+
+ private:
+  // Where the text stands at a position: its line and column in characters, where the line
+  // begins (as an offset and in the input), the offset in the input and the NULs before it.
+  struct Cursor {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    std::size_t line_start = 0;
+    std::size_t line_start_byte = 0;
+    std::size_t byte = 0;
+    std::size_t nuls = 0;
+  };
+  static constexpr std::size_t kCheckpointSpan = 256;
+
+  // Moves `cursor` from position `from` to position `to`, one unit at a time.
+  void Advance(std::u16string_view text, std::size_t from, std::size_t to, Cursor* cursor) const;
+  // The same for the common run of text that allows a shortcut; false when it does not.
+  bool AdvanceOverAsciiLines(std::u16string_view text, std::size_t from, std::size_t to,
+                             Cursor* cursor) const;
+  Cursor CursorAt(std::u16string_view text, std::size_t position) const;
+  static std::size_t ColumnIn(const Cursor& cursor, std::size_t position, ColumnUnit unit);
+
+  Encoding encoding_ = Encoding::kUtf8;
+  std::size_t input_size_ = 0;
+  std::vector<ShortUnit> short_units_;
+  std::vector<Cursor> checkpoints_;  // at positions 0, kCheckpointSpan, ... up to text.size()
+};
+
+}  // namespace kpx::host
+
+#endif  // KPX_HOST_POSITIONS_H_
