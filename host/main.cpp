@@ -1,12 +1,12 @@
 // kpxhost: the reference host of the .kpx plug-in modules. It loads them exactly as the editor
 // does, exporting the six registration entry points from this executable, and offers the
-// commands of commands.h and page_commands.h.
+// commands of commands.h and page_cli.h.
 #include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "common/platform.h"
 #include "host/commands.h"
-#include "host/page_commands.h"
+#include "host/page_cli.h"
 
 namespace {
 

@@ -155,11 +155,11 @@ std::size_t PositionIndex::NulsBefore(std::u16string_view text, std::size_t posi
 
 std::size_t PositionIndex::OffsetOf(std::u16string_view text, LineColumn at,
                                     ColumnUnit unit) const {
-  // The last checkpoint that lies before the line, or on it no further than the column: lines
+  // The last checkpoint that lies before the line, or on it before the column: lines
   // and, along one line, columns rise with the checkpoints.
   const auto before = [&](const Cursor& c, std::size_t index) {
     return c.line < at.line ||
-           (c.line == at.line && ColumnIn(c, index * kCheckpointSpan, unit) <= at.column);
+           (c.line == at.line && ColumnIn(c, index * kCheckpointSpan, unit) < at.column);
   };
   std::size_t index = 0;  // before() holds for checkpoints [1, low) and not from high on
   std::size_t low = 1, high = checkpoints_.size();

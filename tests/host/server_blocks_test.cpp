@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "host/asp_directive.h"
 #include "host/encoding.h"
 
 namespace kpx::host {
@@ -60,6 +62,68 @@ TEST(ServerBlocks, AspCodeEndsAtTheFirstPercentGreater) {
   EXPECT_EQ(AspCodeEnd(u"<% x %><% y %>", 7), 12u);
   EXPECT_EQ(AspCodeEnd(u"<% open", 2), 7u);
   EXPECT_EQ(AspCodeEnd(u"<%", 2), 2u);
+}
+
+TEST(ServerBlocks, WholeBlocksEndWhereTheServerEndsThem) {
+  struct Case {
+    std::u16string text;
+    std::optional<ServerBlockKind> kind;
+    std::u16string content;  // when a block opens
+    bool closed = true;
+  } cases[] = {
+      {u"<% a %>x", ServerBlockKind::kAsp, u" a "},
+      {u"<%  @ Language=JScript %>", ServerBlockKind::kAspDirective, u"  @ Language=JScript "},
+      // ASP ends at the first "%>", also inside a string literal.
+      {u"<% s = \"%>\" %>", ServerBlockKind::kAsp, u" s = \""},
+      {u"<?= $a ?>", ServerBlockKind::kPhp, u" $a "},
+      {u"<?php", ServerBlockKind::kPhp, u"", false},
+      {u"<?phpx ?>", std::nullopt, u""},
+      {u"<?xml ?>", std::nullopt, u""},
+      {u"<p>", std::nullopt, u""},
+      // PHP strings and block comments hide "?>", a backslash steps over a quote.
+      {u"<?php echo '?>\\'?>'; ?>", ServerBlockKind::kPhp, u" echo '?>\\'?>'; "},
+      {u"<?php /* ?> */ ?>", ServerBlockKind::kPhp, u" /* ?> */ "},
+      {u"<?php `?>` ?>", ServerBlockKind::kPhp, u" `?>` "},
+      // A line comment ends at the line end, or with the block at "?>".
+      {u"<?php // a ?> b", ServerBlockKind::kPhp, u" // a "},
+      {u"<?php # '\n'?>' ?>", ServerBlockKind::kPhp, u" # '\n'?>' "},
+      {u"<% open", ServerBlockKind::kAsp, u" open", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.text));
+    const std::optional<ServerBlock> block = ReadServerBlock(c.text, 0);
+    ASSERT_EQ(block.has_value(), c.kind.has_value());
+    if (!block) continue;
+    EXPECT_EQ(block->kind, *c.kind);
+    const std::u16string_view text = c.text;
+    EXPECT_EQ(text.substr(block->content.begin, block->content.size()), c.content);
+    EXPECT_EQ(block->closed, c.closed);
+    EXPECT_EQ(block->whole.end, c.closed ? block->content.end + 2 : c.text.size());
+  }
+}
+
+TEST(AspDirective, TheFirstNonEmptyLanguageCounts) {
+  struct Case {
+    std::u16string content;
+    std::optional<std::u16string> language;
+  } cases[] = {
+      {u"@ Language=JScript", u"JScript"},
+      {u"@LANGUAGE = \"VBScript\" CodePage=65001", u"VBScript"},
+      {u"@ CodePage=65001 language='Perl Script'", u"Perl Script"},
+      {u"@ Language=\"\" Language=JScript", u"JScript"},
+      {u"@ Language=JScript ", u"JScript"},
+      {u"@ Languages=JScript", std::nullopt},
+      {u"@ Language", std::nullopt},
+      {u"@ =Language", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.content));
+    const std::optional<std::u16string_view> language = DirectiveLanguage(c.content);
+    ASSERT_EQ(language.has_value(), c.language.has_value());
+    if (language) {
+      EXPECT_EQ(*language, *c.language);
+    }
+  }
 }
 
 }  // namespace

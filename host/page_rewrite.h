@@ -1,0 +1,36 @@
+// Rewriting one range of a page through a hook: a DOCTYPE declaration built again from edited
+// fields (doctype --set), a META tag after an attribute edit (meta). Only the replaced range
+// changes, byte for byte, in the file's own encoding; the page is printed, or with --write the
+// file is replaced through a temporary file. A text that the 8-bit code page cannot hold is
+// refused rather than written back damaged.
+#ifndef KPX_HOST_PAGE_REWRITE_H_
+#define KPX_HOST_PAGE_REWRITE_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/command_report.h"
+#include "host/page_commands.h"
+
+namespace kpx::host {
+
+// One --set FIELD=VALUE: the field as written, the value in the code page.
+struct DoctypeEdit {
+  std::string field;
+  std::string value;
+};
+
+// The edits of `sets`; an error line for each that names no field or holds a value that would
+// end the literal or that the code page cannot hold.
+std::vector<DoctypeEdit> ParseDoctypeEdits(const std::vector<std::string>& sets,
+                                           CommandReport& report);
+
+// Applies the edits to the declaration of every page through `hooks` (parse, then assemble).
+void RewriteDoctypes(const PageOptions& options, const RecordedRegistration& hooks,
+                     const std::vector<DoctypeEdit>& edits, std::ostream& out,
+                     CommandReport& report);
+
+}  // namespace kpx::host
+
+#endif  // KPX_HOST_PAGE_REWRITE_H_

@@ -1,0 +1,190 @@
+#include "host/page_run.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/platform.h"
+#include "common/string_list.h"
+#include "common/tag.h"
+#include "host/encoding.h"
+#include "host/hook_input.h"
+
+namespace kpx::host {
+namespace {
+
+std::string AnsiToUtf8(std::string_view text) { return Utf16ToUtf8(platform::AnsiToUnicode(text)); }
+
+// The inclusion hooks of every loaded plug-in that serve a tag, in load order.
+std::vector<const RecordedRegistration*> Inclusions(const PluginSet& plugins, std::string_view kind,
+                                                    std::string_view tag) {
+  std::vector<const RecordedRegistration*> found;
+  for (const auto& plugin : plugins.plugins) {
+    if (const RecordedRegistration* r = plugin->FindInclusion(kind, tag)) found.push_back(r);
+  }
+  return found;
+}
+
+// The text position of a hook's 16-bit index into an element's content.
+std::size_t ContentPosition(const Element& element, int64_t index) {
+  const int64_t clamped =
+      std::clamp<int64_t>(index, 0, static_cast<int64_t>(element.content.size()));
+  return element.content.begin + static_cast<std::size_t>(clamped);
+}
+
+// The range of a hook's [start, end) in an element's content; an end before the start is the
+// start.
+TextRange ContentRange(const Element& element, int64_t start, int64_t end) {
+  const std::size_t begin = ContentPosition(element, start);
+  return {begin, std::max(begin, ContentPosition(element, end))};
+}
+
+bool IsScriptBlock(ElementKind kind) { return kind != ElementKind::kTitle; }
+
+// One element as the hooks see it: the 8-bit tag text and the content.
+struct HookCall {
+  std::string tag_text;
+  HookText content;
+};
+
+HookCall PrepareCall(const Document& document, const Element& element, bool as_written) {
+  return {platform::UnicodeToAnsi(PresentedTagText(document, element, as_written)),
+          HookContentText(document, element)};
+}
+
+void OutlineElement(const PluginSet& plugins, const Element& element, const RunOptions& options,
+                    PageResult* result) {
+  const std::string_view name = PresentedTagName(element.kind);
+  const auto hooks = Inclusions(plugins, "tree", name);
+  if (!IsScriptBlock(element.kind) && hooks.empty()) return;
+  const HookCall call = PrepareCall(result->document, element, options.as_written);
+  TTag tag;
+  tag.SetText(call.tag_text);
+  Block block;
+  block.kind = element.kind;
+  block.tag_name = std::string(name);
+  block.language =
+      element.kind == ElementKind::kPhp ? "PHP" : AnsiToUtf8(tag.GetAttribute("language"));
+  block.start = element.start;
+  block.content = element.content;
+  for (const RecordedRegistration* hook : hooks) {
+    for (const TreeItemRecord& item :
+         CallTreeHook(hook->tree_hook(), call.tag_text.c_str(), call.content.c_str())) {
+      block.items.push_back({Utf16ToUtf8(item.label.value_or(u"")),
+                             AnsiToUtf8(item.language.value_or("")),
+                             ContentRange(element, item.start, item.end), item.start, item.end});
+    }
+  }
+  result->blocks.push_back(std::move(block));
+}
+
+void CheckElement(const PluginSet& plugins, const Element& element, const RunOptions& options,
+                  PageResult* result) {
+  const std::string_view name = PresentedTagName(element.kind);
+  const auto hooks = Inclusions(plugins, "check", name);
+  if (hooks.empty()) return;
+  const HookCall call = PrepareCall(result->document, element, options.as_written);
+  const std::u16string& text = result->document.text();
+  for (const RecordedRegistration* hook : hooks) {
+    for (const CheckItemRecord& item :
+         CallCheckHook(hook->check_hook(), call.tag_text.c_str(), call.content.c_str())) {
+      Problem problem;
+      problem.range = ContentRange(element, item.start, item.end);
+      const std::size_t at = problem.range.begin;
+      problem.rule = RuleId(name, at < text.size() ? text[at] : u'\0');
+      problem.severity = Severity::kWarning;
+      problem.message = AnsiToUtf8(item.message.value_or(""));
+      problem.kind = item.kind;
+      result->problems.push_back(std::move(problem));
+    }
+  }
+}
+
+void ReadDoctype(const PluginSet& plugins, PageResult* result) {
+  const Document& document = result->document;
+  const std::optional<TagSpan>& doctype = document.doctype();
+  const RecordedRegistration* hooks = FindDoctypeHooks(plugins);
+  if (!hooks) {
+    result->errors.push_back({std::nullopt, "no loaded plug-in parses and assembles !DOCTYPE"});
+    return;
+  }
+  if (!doctype) {
+    result->errors.push_back({std::nullopt, "no DOCTYPE declaration"});
+    return;
+  }
+  // Shown only, never written back: a character outside the code page may stand as "?".
+  const std::string ansi = platform::UnicodeToAnsi(document.Slice(doctype->text));
+  const ParseResult parsed = CallParseHook(hooks->parse_hook, ansi.c_str());
+  if (parsed.error) {
+    result->errors.push_back({doctype->start, "the parse hook failed: " + *parsed.error});
+    return;
+  }
+  TStringList fields;
+  fields.FromText(parsed.fields);
+  DoctypeFields record;
+  record.start = doctype->start;
+  record.range = doctype->text;
+  for (std::size_t i = 0; i < kDoctypeFieldNames.size(); ++i) {
+    record.values[i] = AnsiToUtf8(fields.ValueOf(kDoctypeFieldNames[i]));
+  }
+  result->doctype = std::move(record);
+}
+
+}  // namespace
+
+std::string_view SeverityName(Severity severity) {
+  switch (severity) {
+    case Severity::kError:
+      return "error";
+    case Severity::kWarning:
+      return "warning";
+    case Severity::kNote:
+      return "note";
+  }
+  return "";
+}
+
+SourceRange Place(const Document& document, TextRange range, ColumnUnit unit) {
+  return {document.LineColumnOf(range.begin, unit), document.LineColumnOf(range.end, unit)};
+}
+
+std::string RuleId(std::string_view tag_name, char16_t character) {
+  std::string rule;
+  for (const char c : tag_name) {
+    if (c != '_') rule.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+  }
+  if (character == '<') return rule + "-lt";
+  if (character == '>') return rule + "-gt";
+  return rule + "-char";
+}
+
+const RecordedRegistration* FindDoctypeHooks(const PluginSet& plugins) {
+  for (const auto& plugin : plugins.plugins) {
+    if (const RecordedRegistration* hooks = plugin->FindParseAssemble("!DOCTYPE")) return hooks;
+  }
+  return nullptr;
+}
+
+PageResult RunPage(const PluginSet& plugins, Document document, std::string name,
+                   const RunOptions& options) {
+  PageResult result{std::move(name), std::move(document), {}, {}, {}, {}, {}};
+  for (const Element& element : result.document.elements()) {
+    if (options.outline) OutlineElement(plugins, element, options, &result);
+    if (options.check) CheckElement(plugins, element, options, &result);
+  }
+  if (options.doctype) ReadDoctype(plugins, &result);
+  if (options.metas) {
+    for (const TagSpan& meta : result.document.metas()) {
+      result.metas.push_back(
+          {meta.start, meta.text, Utf16ToUtf8(result.document.Slice(meta.text))});
+    }
+  }
+  return result;
+}
+
+PageResult RunPageText(const PluginSet& plugins, std::u16string text, std::string name,
+                       const RunOptions& options) {
+  const SourceKind kind = SourceKindOf(name);
+  return RunPage(plugins, Document::FromText(std::move(text), kind), std::move(name), options);
+}
+
+}  // namespace kpx::host

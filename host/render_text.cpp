@@ -1,0 +1,77 @@
+// The text format: one line per block, item, problem or field, each placed as FILE:LINE:COL.
+#include <string>
+
+#include "host/page_render.h"
+
+namespace kpx::host {
+namespace {
+
+class TextRenderer : public PageRenderer {
+ public:
+  TextRenderer(PageCommand command, const RenderOptions& options)
+      : command_(command), options_(options) {}
+
+  std::string Page(const PageResult& result) override {
+    switch (command_) {
+      case PageCommand::kOutline:
+        return Outline(result);
+      case PageCommand::kCheck:
+        return Check(result);
+      case PageCommand::kDoctype:
+        return Doctype(result);
+    }
+    return "";
+  }
+  std::string Finish() override { return ""; }
+
+ private:
+  std::string Where(const PageResult& result, std::size_t position) const {
+    const LineColumn at = result.document.LineColumnOf(position, options_.unit);
+    return result.name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+  }
+
+  // "FILE:L:C: KIND LANGUAGE", and under it "  FILE:L:C: LABEL [LANGUAGE]" per item.
+  std::string Outline(const PageResult& result) const {
+    if (result.blocks.empty()) return result.name + ": no script blocks\n";
+    std::string text;
+    for (const Block& block : result.blocks) {
+      text += Where(result, block.start) + ": " + block.tag_name +
+              (block.language.empty() ? "" : " " + block.language) + "\n";
+      for (const OutlineItem& item : block.items) {
+        text += "  " + Where(result, item.range.begin) + ": " + item.label + " [" + item.language +
+                "]\n";
+      }
+    }
+    return text;
+  }
+
+  // "FILE:L:C: warning: MESSAGE", as compilers write their warnings.
+  std::string Check(const PageResult& result) const {
+    std::string text;
+    for (const Problem& problem : result.problems) {
+      text += Where(result, problem.range.begin) + ": " +
+              std::string(SeverityName(problem.severity)) + ": " + problem.message + "\n";
+    }
+    return text;
+  }
+
+  std::string Doctype(const PageResult& result) const {
+    if (!result.doctype) return "";
+    std::string text = Where(result, result.doctype->start) + ": DOCTYPE\n";
+    for (std::size_t i = 0; i < kDoctypeFieldNames.size(); ++i) {
+      text += "  " + std::string(kDoctypeFieldNames[i]) + ": " + result.doctype->values[i] + "\n";
+    }
+    return text;
+  }
+
+  PageCommand command_;
+  RenderOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageRenderer> MakeTextRenderer(PageCommand command, const RenderOptions& options) {
+  return std::make_unique<TextRenderer>(command, options);
+}
+
+}  // namespace kpx::host

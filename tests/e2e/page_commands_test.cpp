@@ -1,0 +1,201 @@
+// The page commands in process, with the real plug-ins: the same outputs as the command line's
+// golden files, the error lines and statuses, and the result records that other tools place.
+#include "host/page_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/page_run.h"
+#include "host/plugin_host.h"
+
+namespace kpx::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+const PluginSet& Plugins() {
+  static const PluginSet plugins = LoadPlugins({KPX_E2E_MARKWELL, KPX_E2E_TREELINE});
+  return plugins;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Runs with a working folder, so that file names are the bare names of the golden files.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~InFolder() { fs::current_path(previous_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+struct Output {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+using Command = int (*)(const PageOptions&, const PluginSet&, std::ostream&, std::ostream&);
+
+Output RunCommand(Command command, const PageOptions& options) {
+  std::ostringstream out, err;
+  Output output;
+  output.status = command(options, Plugins(), out, err);
+  output.out = out.str();
+  output.err = err.str();
+  return output;
+}
+
+PageOptions Files(std::vector<std::string> files, OutputFormat format = OutputFormat::kText) {
+  PageOptions options;
+  options.files = std::move(files);
+  options.format = format;
+  return options;
+}
+
+const fs::path kExamples = KPX_E2E_EXAMPLES;
+const fs::path kFixtures = fs::path(KPX_E2E_PAGES) / "fixtures";
+const fs::path kExpected = fs::path(KPX_E2E_PAGES) / "expected";
+
+TEST(PageCommands, OutputsEqualTheCommandLineGoldenFiles) {
+  const std::vector<std::string> examples = {"scripts.htm", "classic.asp", "shop.php"};
+  struct Case {
+    const char* golden;
+    Command command;
+    fs::path folder;
+    std::vector<std::string> files;
+    OutputFormat format;
+    int status;
+  } cases[] = {
+      {"examples.outline.out", RunOutline, kExamples, examples, OutputFormat::kText, 0},
+      {"examples.outline.json", RunOutline, kExamples, examples, OutputFormat::kJson, 0},
+      {"examples.check.out", RunCheck, kExamples, examples, OutputFormat::kText, 1},
+      {"multibyte.check.json", RunCheck, kFixtures, {"multibyte.htm"}, OutputFormat::kJson, 1},
+      {"multibyte.outline.out", RunOutline, kFixtures, {"multibyte.htm"}, OutputFormat::kText, 0},
+      {"crlf.outline.json", RunOutline, kFixtures, {"crlf.htm"}, OutputFormat::kJson, 0},
+      {"script-files.outline.out",
+       RunOutline,
+       kFixtures,
+       {"library.js", "tools.vbs"},
+       OutputFormat::kText,
+       0},
+      {"doctype.fields.out",
+       RunDoctype,
+       kFixtures,
+       {"doctype.htm", "utf16.htm"},
+       OutputFormat::kText,
+       0},
+      {"doctype.fields.json", RunDoctype, kFixtures, {"doctype.htm"}, OutputFormat::kJson, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    const InFolder in_folder(c.folder);
+    const Output output = RunCommand(c.command, Files(c.files, c.format));
+    EXPECT_EQ(output.status, c.status);
+    EXPECT_EQ(output.out, ReadAll(kExpected / c.golden));
+    EXPECT_EQ(output.err, "");
+  }
+}
+
+TEST(PageCommands, MetaPrintsThePageWithOneTagRewritten) {
+  const InFolder in_folder(kFixtures);
+  PageOptions options = Files({"latin1.htm"});
+  options.index = "2";
+  options.edit = "url=new.htm";
+  const Output output = RunCommand(RunMeta, options);
+  EXPECT_EQ(output.status, 0);
+  EXPECT_EQ(output.out, ReadAll(kExpected / "latin1.refresh.htm"));
+}
+
+// Every error is one line on the error stream and makes the status 2; the other pages still go.
+TEST(PageCommands, ErrorsAreOneLineEachAndStatusTwo) {
+  const InFolder in_folder(kFixtures);
+  struct Case {
+    const char* what;
+    Command command;
+    PageOptions options;
+    std::string err;
+    std::string out_begins;
+  } cases[] = {
+      {"missing file", RunCheck, Files({"missing.htm", "multibyte.htm"}),
+       "missing.htm: error: cannot read the file: no such file\n", "multibyte.htm:2:18: warning: "},
+      {"no DOCTYPE", RunDoctype, Files({"no-doctype.htm", "doctype.htm"}),
+       "no-doctype.htm: error: no DOCTYPE declaration\n", "doctype.htm:1:1: DOCTYPE\n"},
+      {"META index", RunMeta,
+       [] {
+         PageOptions options = Files({"no-doctype.htm"});
+         options.edit = "name=b";
+         options.index = "2";
+         return options;
+       }(),
+       "no-doctype.htm: error: no META tag number 2 (the page has 1)\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Output output = RunCommand(c.command, c.options);
+    EXPECT_EQ(output.status, 2);
+    EXPECT_EQ(output.err, c.err);
+    EXPECT_EQ(output.out.substr(0, c.out_begins.size()), c.out_begins);
+  }
+}
+
+// The records place each problem and item in the page, in every column unit.
+TEST(PageRecords, ProblemsAndItemsCarryRulesAndRanges) {
+  RunOptions options;
+  options.outline = true;
+  options.check = true;
+  const PageResult result = RunPageText(
+      Plugins(),
+      u"<title>Caf\u00E9 news <updated \U0001F600></title>\n<script>function f() {}</script>",
+      "page.htm", options);
+  ASSERT_EQ(result.problems.size(), 2u);
+  struct Case {
+    ColumnUnit unit;
+    std::size_t lt_column, gt_column;
+  } cases[] = {
+      {ColumnUnit::kChar, 18, 28},
+      {ColumnUnit::kUtf16, 18, 29},
+      {ColumnUnit::kByte, 19, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ColumnUnitName(c.unit));
+    const SourceRange lt = Place(result.document, result.problems[0].range, c.unit);
+    EXPECT_EQ(lt.start, (LineColumn{1, c.lt_column}));
+    EXPECT_EQ(lt.end, (LineColumn{1, c.lt_column + 1}));
+    EXPECT_EQ(Place(result.document, result.problems[1].range, c.unit).start,
+              (LineColumn{1, c.gt_column}));
+  }
+  EXPECT_EQ(result.problems[0].rule, "title-lt");
+  EXPECT_EQ(result.problems[1].rule, "title-gt");
+  EXPECT_EQ(SeverityName(result.problems[0].severity), "warning");
+
+  ASSERT_EQ(result.blocks.size(), 1u);
+  const Block& script = result.blocks[0];
+  EXPECT_EQ(script.tag_name, "SCRIPT");
+  EXPECT_EQ(script.language, "JavaScript");
+  EXPECT_EQ(result.document.Slice(script.content), u"function f() {}");
+  ASSERT_EQ(script.items.size(), 1u);
+  EXPECT_EQ(script.items[0].label, "function f()");
+  const SourceRange item = Place(result.document, script.items[0].range, ColumnUnit::kChar);
+  EXPECT_EQ(item.start, (LineColumn{2, 9}));
+  // The hook reports the range of the name.
+  EXPECT_EQ(result.document.Slice(script.items[0].range), u"function f");
+}
+
+}  // namespace
+}  // namespace kpx::host
