@@ -2,7 +2,9 @@
 //
 // Everything that differs between Windows and POSIX lives behind these functions; there is one
 // complete implementation per platform (platform_windows.cpp, platform_posix.cpp) and the build
-// compiles exactly one of them. No other file tests the platform.
+// compiles exactly one of them; the host's part at the end has its own pair
+// (platform_host_windows.cpp, platform_host_posix.cpp, library kpx_host_platform), so that the
+// plug-ins do not carry it. No other file tests the platform.
 //
 // The plug-ins use it from their load notification, from AutoRegister and from hooks, all on the
 // host's thread; the reference host and the tests use it too. Nothing here keeps state.
@@ -10,6 +12,7 @@
 #define KPX_COMMON_PLATFORM_H_
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +34,8 @@ std::string OwnModulePath();
 // reference, never a second copy. Null on failure.
 ModuleHandle LoadModuleByName(const std::string& file_name);
 
-// Loads a module from a path (the host loading a plug-in). Null on failure; `error` then says why.
+// Loads a module from a path (the host loading a plug-in; UTF-8, as the host's file names are).
+// Null on failure; `error` then says why.
 ModuleHandle LoadModuleFromPath(const std::string& path, std::string* error);
 
 // Address of an exported name in a module, or null when the module does not export it.
@@ -90,6 +94,34 @@ void InstallCrashReport(int exit_status);
 // Sets the crash note: a NUL-terminated line that stays valid while it is set, or null for none.
 // Answers the note it replaces.
 const char* SetCrashNote(const char* note);
+
+// ---- The reference host's command line and file names ----
+// kpxhost keeps every argument and every file name as UTF-8 text on both platforms (POSIX: the
+// bytes as the system gives them, which are UTF-8 on any current system), so that each line it
+// writes is in one encoding. These functions convert at the system's edge; the plug-ins, which
+// live in the 8-bit code page, do not use them (they are in the library kpx_host_platform).
+
+// The arguments of main() after the program name, as UTF-8. Windows: taken from the process's
+// wide-character command line, which holds every character, not from `argv`, which the C
+// runtime has converted to the code page.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// File arguments as a shell hands them over: an argument whose last component holds "*" or "?"
+// stands for the matching files and folders (in file-name order; names beginning with "." only
+// when the pattern does), and stays as it is when nothing matches, so that reading it reports
+// the missing file. POSIX: the shell has done this already, and the arguments stay as they are.
+std::vector<std::string> ExpandWildcards(const std::vector<std::string>& arguments);
+
+// The value of an environment variable as UTF-8; empty when it is not set.
+std::string EnvironmentValue(const char* name);
+
+// A path for the file system functions from a UTF-8 file name, and the UTF-8 text of a path.
+// Windows: through the wide-character name, so that any file name opens.
+std::filesystem::path PathFromUtf8(const std::string& name);
+std::string PathToUtf8(const std::filesystem::path& path);
+
+// Full path of the running process's executable file, for the host's own file names (UTF-8).
+std::filesystem::path ProcessExecutableFile();
 
 }  // namespace kpx::platform
 

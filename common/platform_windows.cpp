@@ -93,11 +93,11 @@ std::string ErrorText(DWORD code, const std::string& name) {
 // A relative path or bare name would go through the loader's search order (the executable's
 // folder, the system folders); a caller that names a file means that file, so it is made
 // absolute first. The path as given when the system cannot.
-std::string FullPath(const std::string& path) {
-  std::string full(MAX_PATH, '\0');
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n =
-        GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (n == 0) return path;
     if (n < full.size()) {
       full.resize(n);
@@ -110,6 +110,16 @@ std::string FullPath(const std::string& path) {
 int Length(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
 
 HMODULE AsHmodule(ModuleHandle module) { return static_cast<HMODULE>(module); }
+
+std::wstring Utf8ToWide(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  const int length = Length(text.size());
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), n);
+  return out;
+}
 
 }  // namespace
 
@@ -132,7 +142,7 @@ ModuleHandle LoadModuleByName(const std::string& file_name) {
 }
 
 ModuleHandle LoadModuleFromPath(const std::string& path, std::string* error) {
-  HMODULE module = LoadLibraryA(FullPath(path).c_str());
+  HMODULE module = LoadLibraryW(FullPath(Utf8ToWide(path)).c_str());
   if (module == nullptr && error != nullptr) *error = ErrorText(GetLastError(), path);
   return module;
 }
@@ -147,7 +157,7 @@ void FreeModule(ModuleHandle module) {
 }
 
 bool IsModuleLoaded(const std::string& path) {
-  return GetModuleHandleA(FullPath(path).c_str()) != nullptr;
+  return GetModuleHandleW(FullPath(Utf8ToWide(path)).c_str()) != nullptr;
 }
 
 void UseBinaryStandardStreams() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "common/platform.h"
 #include "host/bench.h"
 #include "host/json_text.h"
 #include "host/plugin_host.h"
@@ -79,7 +80,7 @@ std::string JsonListing(const PluginSet& set) {
 }  // namespace
 
 int RunPluginsCommand(const PluginsOptions& options, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> paths = options.paths;
+  std::vector<std::string> paths = platform::ExpandWildcards(options.paths);
   if (paths.empty()) {
     paths.push_back(options.folder.empty() ? DefaultPluginFolder() : options.folder);
   }

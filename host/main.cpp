@@ -3,16 +3,26 @@
 // commands of commands.h and page_cli.h.
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "common/platform.h"
 #include "host/commands.h"
 #include "host/page_cli.h"
+#include "host/plugin_folder.h"
 
 namespace {
 
 constexpr char kExitStatuses[] =
     "Exit status: 0 success, 2 a plug-in could not be loaded, 64 a command line that does not "
     "parse.";
+
+// The arguments as UTF-8 texts (platform.h), behind the program name, for the parser.
+std::vector<char*> ArgumentPointers(char* program, std::vector<std::string>& arguments) {
+  std::vector<char*> pointers{program};
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  return pointers;
+}
 
 }  // namespace
 
@@ -23,7 +33,10 @@ int main(int argc, char** argv) {
   CLI::App app{
       "kpxhost: loads .kpx plug-in modules as the HTML editor does, lists their registrations "
       "and calls their hooks."};
-  app.footer(kExitStatuses);
+  app.footer(std::string(kpx::host::kPluginFolderHelp) + "\n" + kExitStatuses);
+  // The parser would take every argument that begins with "/" on Windows for an option; file
+  // names begin so on POSIX and may on Windows. Subcommands inherit the setting.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Print the help of every command");
   app.set_version_flag("--version", "kpxhost " KPX_VERSION, "Print the version and exit");
@@ -36,11 +49,12 @@ int main(int argc, char** argv) {
       "kpxhost. A plug-in that cannot be loaded gets one line on standard error and exit "
       "status 2; the others still load.");
   plugins->add_option("PATH", plugins_options.paths, "Plug-in files or folders");
-  plugins->add_option("--plugins", plugins_options.folder,
-                      "Folder to load when no PATH is given (default: beside kpxhost)");
+  plugins->add_option(
+      "--plugins", plugins_options.folder,
+      std::string("Folder to load when no PATH is given. ") + kpx::host::kPluginFolderHelp);
   plugins->add_flag("--json", plugins_options.json,
                     "Write the listing as one JSON object: {\"plugins\":[...],\"errors\":[...]}");
-  plugins->footer(kExitStatuses);
+  plugins->footer(std::string(kpx::host::kPluginFolderHelp) + "\n" + kExitStatuses);
 
   kpx::host::CallOptions call_options;
   CLI::App* call = app.add_subcommand(
@@ -52,13 +66,17 @@ int main(int argc, char** argv) {
                    "Plug-in file, or a bare file name looked up in the plug-in folder")
       ->required();
   call->add_option("--plugins", call_options.folder,
-                   "Folder in which a bare PLUGIN name is looked up (default: beside kpxhost)");
-  call->footer(kExitStatuses);
+                   std::string("Folder in which a bare PLUGIN name is looked up. ") +
+                       kpx::host::kPluginFolderHelp);
+  call->footer(std::string(kpx::host::kPluginFolderHelp) + "\n" + kExitStatuses);
 
   kpx::host::AddPageCommands(app);
 
+  std::vector<std::string> arguments = kpx::platform::CommandLineArguments(argc, argv);
+  std::string program = argc > 0 ? argv[0] : "kpxhost";
+  std::vector<char*> pointers = ArgumentPointers(program.data(), arguments);
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::RuntimeError& e) {
     // A page command ends with its own exit status by throwing CLI::RuntimeError(status).
     return e.get_exit_code();

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
 #include "host/page_commands.h"
+#include "host/plugin_folder.h"
 #include "host/plugin_host.h"
 
 namespace kpx::host {
@@ -43,7 +45,7 @@ CLI::App* AddPageCommand(CLI::App& app, const std::string& name, const std::stri
                    "read as one script block when they hold no page)")
       ->required();
   command->add_option("--plugins", options->plugins,
-                      "Folder whose *.kpx plug-ins are loaded (default: beside kpxhost)");
+                      std::string("Folder whose *.kpx plug-ins are loaded. ") + kPluginFolderHelp);
   command->add_flag("--json", line->json, "Write the result as one JSON document");
   command->add_flag("--verbose", options->verbose,
                     "Say on standard error how each file was read (its encoding)");
@@ -54,7 +56,9 @@ CLI::App* AddPageCommand(CLI::App& app, const std::string& name, const std::stri
 
 // Runs a command unless the command line held an option that it does not know.
 void Dispatch(CLI::App* command, const std::shared_ptr<CommandLine>& line, CommandBody body) {
-  const std::vector<std::string> extras = command->remaining();
+  std::vector<std::string> extras = command->remaining();
+  // "--" ends the options; the parser keeps the marker itself among a command's leftovers.
+  std::erase(extras, "--");
   if (!extras.empty()) {
     WriteText(std::cerr, "kpxhost " + command->get_name() +
                              ": error: unknown option or argument '" + extras.front() +
@@ -63,6 +67,8 @@ void Dispatch(CLI::App* command, const std::shared_ptr<CommandLine>& line, Comma
   }
   PageOptions& options = line->options;
   if (line->json) options.format = OutputFormat::kJson;
+  // File arguments with wildcards, which no shell expanded on Windows.
+  options.files = platform::ExpandWildcards(options.files);
   const std::string folder = options.plugins.empty() ? DefaultPluginFolder() : options.plugins;
   const PluginSet plugins = LoadPlugins({folder});
   const int status = body(options, plugins, std::cout, std::cerr);

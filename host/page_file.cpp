@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/platform.h"
+
 namespace kpx::host {
 namespace {
 
@@ -51,7 +53,7 @@ class TemporaryFile {
 namespace {
 
 // Opens a file for reading, or says why it cannot be read.
-std::optional<std::ifstream> OpenForReading(const std::string& path, std::string* error) {
+std::optional<std::ifstream> OpenForReading(const fs::path& path, std::string* error) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (ec || !fs::exists(status)) {
@@ -71,7 +73,7 @@ std::optional<std::ifstream> OpenForReading(const std::string& path, std::string
 }
 
 // The size that the file has now, or 0 when it has none to tell (a pipe, say).
-std::size_t CurrentSize(const std::string& path) {
+std::size_t CurrentSize(const fs::path& path) {
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(path, ec);
   return ec ? 0 : static_cast<std::size_t>(size);
@@ -79,7 +81,8 @@ std::size_t CurrentSize(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> ReadFileBytes(const std::string& path, std::string* error) {
+std::optional<std::string> ReadFileBytes(const std::string& name, std::string* error) {
+  const fs::path path = platform::PathFromUtf8(name);
   std::optional<std::ifstream> in = OpenForReading(path, error);
   if (!in) return std::nullopt;
   // One read of the size that the file has now, straight into the result; a file that grows
@@ -99,7 +102,8 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::string* e
   return bytes;
 }
 
-std::optional<CompactText> ReadFileDecoded(const std::string& path, std::string* error) {
+std::optional<CompactText> ReadFileDecoded(const std::string& name, std::string* error) {
+  const fs::path path = platform::PathFromUtf8(name);
   std::optional<std::ifstream> in = OpenForReading(path, error);
   if (!in) return std::nullopt;
   PieceDecoder decoder(CurrentSize(path));
@@ -118,7 +122,7 @@ std::optional<CompactText> ReadFileDecoded(const std::string& path, std::string*
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error) {
   std::error_code ec;
   // Through a symbolic link the file it points to is replaced, and the link stays.
-  const fs::path target = fs::weakly_canonical(fs::absolute(fs::path(path)), ec);
+  const fs::path target = fs::weakly_canonical(fs::absolute(platform::PathFromUtf8(path)), ec);
   if (ec) {
     *error = "cannot be written: " + ec.message();
     return false;

@@ -282,14 +282,11 @@ const RecordedRegistration* LoadedPlugin::FindParseAssemble(std::string_view tag
 
 // ---- Finding and loading plug-ins ----
 
-std::string DefaultPluginFolder() {
-  return fs::path(platform::ProcessExecutablePath()).parent_path().string();
-}
-
 std::vector<std::string> PluginFilesIn(const std::string& folder) {
   std::vector<fs::path> files;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(platform::PathFromUtf8(folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
     std::error_code file_ec;
     if (!it->is_regular_file(file_ec)) continue;
     if (SameTagName(it->path().extension().string(), ".kpx")) files.push_back(it->path());
@@ -297,7 +294,7 @@ std::vector<std::string> PluginFilesIn(const std::string& folder) {
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
   std::vector<std::string> paths;
-  for (const fs::path& file : files) paths.push_back(file.string());
+  for (const fs::path& file : files) paths.push_back(platform::PathToUtf8(file));
   return paths;
 }
 
@@ -321,7 +318,7 @@ PluginSet LoadPlugins(const std::vector<std::string>& paths) {
   };
   for (const std::string& path : paths) {
     std::error_code ec;
-    if (!fs::is_directory(path, ec)) {
+    if (!fs::is_directory(platform::PathFromUtf8(path), ec)) {
       load_one(path);
       continue;
     }
@@ -334,11 +331,11 @@ PluginSet LoadPlugins(const std::vector<std::string>& paths) {
 
 std::string ResolvePluginPath(const std::string& name, const std::string& folder) {
   std::error_code ec;
-  if (fs::exists(name, ec) || folder.empty()) return name;
-  const fs::path bare(name);
+  if (fs::exists(platform::PathFromUtf8(name), ec) || folder.empty()) return name;
+  const fs::path bare = platform::PathFromUtf8(name);
   if (bare.has_parent_path()) return name;
-  const fs::path candidate = fs::path(folder) / bare;
-  return fs::exists(candidate, ec) ? candidate.string() : name;
+  const fs::path candidate = platform::PathFromUtf8(folder) / bare;
+  return fs::exists(candidate, ec) ? platform::PathToUtf8(candidate) : name;
 }
 
 // ---- Hook calls ----

@@ -104,7 +104,8 @@ struct PluginSet {
   std::vector<LoadFailure> failures;
 };
 
-// The folder that holds the running executable: where kpxhost looks for plug-ins by default.
+// The folder where kpxhost looks for plug-ins when no --plugins DIR is given: KPX_PLUGINS, the
+// folder of the running executable, or ../lib/kpx beside it (plugin_folder.h).
 std::string DefaultPluginFolder();
 
 // The *.kpx files of a folder (extension matched ignoring ASCII case), sorted by file name.

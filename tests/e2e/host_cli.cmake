@@ -2,9 +2,9 @@
 #   cmake -DHOST=... [-DEMULATOR=a|b] -DARGS=a|b|c -DWORKDIR=... [-DINPUT=file]
 #         [-DEXPECT_STATUS=n] [-DSTDOUT_HAS=text@@text] [-DSTDERR_HAS=text@@text]
 #         [-DSTDOUT_FILE=golden] [-DFOLDER=name -DFOLDER_FILES=src>name@@src>name]
-#         [-DHOST_COPY=path] -P host_cli.cmake
-# FOLDER is made afresh under WORKDIR with FOLDER_FILES copied into it; HOST_COPY is a copy of
-# HOST under another file name that runs in its place.
+#         [-DHOST_COPY=path] [-DIN_FOLDER=ON] [-DSTDOUT_LACKS=text@@text] -P host_cli.cmake
+# FOLDER is made afresh under WORKDIR with FOLDER_FILES copied into it (IN_FOLDER: kpxhost runs
+# there); HOST_COPY is a copy of HOST under another file name that runs in its place.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 string(REPLACE "|" ";" args "${ARGS}")
 if(FOLDER)
@@ -18,6 +18,10 @@ if(FOLDER)
     file(COPY_FILE ${from} ${WORKDIR}/${FOLDER}/${to})
   endforeach()
 endif()
+set(run_dir ${WORKDIR})
+if(IN_FOLDER)
+  set(run_dir ${WORKDIR}/${FOLDER})
+endif()
 set(program ${HOST})
 if(HOST_COPY)
   get_filename_component(copy_dir ${HOST_COPY} DIRECTORY)
@@ -30,7 +34,7 @@ if(INPUT)
 endif()
 execute_process(
   COMMAND ${emulator} ${program} ${args}
-  WORKING_DIRECTORY ${WORKDIR}
+  WORKING_DIRECTORY ${run_dir}
   ${input}
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err
@@ -44,6 +48,13 @@ if(NOT status EQUAL EXPECT_STATUS)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/output_checks.cmake)
 kpx_require_pieces("${out}" "${err}" "${report}")
+string(REPLACE "@@" ";" unwanted "${STDOUT_LACKS}")
+foreach(piece IN LISTS unwanted)
+  string(FIND "${out}" "${piece}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "stdout holds \"${piece}\"\n${report}")
+  endif()
+endforeach()
 if(STDOUT_FILE)
   file(READ ${STDOUT_FILE} expected)
   if(NOT out STREQUAL expected)
