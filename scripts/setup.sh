@@ -22,12 +22,13 @@ for arg in "$@"; do
 done
 
 # Native builds, tests, formatting, sanitizers, fuzzing, benchmarks, valgrind and the tools the
-# scripts use.
+# scripts use (dpkg-dev and file: the Debian package's dependencies; unzip: the zip's test).
 native_packages=(
   cmake ninja-build g++ clang clang-format
   libgtest-dev libgmock-dev googletest
   nlohmann-json3-dev libcli11-dev libbenchmark-dev
   libclang-rt-14-dev valgrind universal-ctags libjs-jquery
+  dpkg-dev file unzip
 )
 # The 32-bit Windows build and Wine to run it (Wine's 32-bit half needs the i386 architecture).
 windows_packages=(g++-mingw-w64-i686-posix wine wine32:i386)

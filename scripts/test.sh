@@ -51,6 +51,7 @@ stage setup bash scripts/setup.sh
 stage native bash scripts/test-native.sh
 stage release bash scripts/test-release.sh
 stage windows bash scripts/test-windows.sh
+stage package bash scripts/test-package.sh
 stage sanitize bash scripts/test-sanitize.sh
 stage bench-smoke bash scripts/test-bench-smoke.sh
 stage fuzz-smoke bash scripts/test-fuzz.sh
