@@ -180,6 +180,20 @@ TEST(PhpCode, AgreesWithPhpsOwnLexer) {
   }
 }
 
+TEST(PhpCode, LargePathologicalInputsReadInLinearTime) {
+  // Each of these would take hours if some state rescanned what it had read: openers that are
+  // no heredoc, labels that almost close, interpolation nested a million deep.
+  const std::u16string_view patterns[] = {
+      u"<<<", u"<<< \t", u"<<<LABEL ", u"<<<LABEL\nLABE",  u"<<<A\n{$<<<A\n", u"\"{$",
+      u"${a", u"->",     u"#",         u"__halt_compiler", u"<<<'A'\n\n  A_"};
+  for (const std::u16string_view pattern : patterns) {
+    SCOPED_TRACE(Utf16ToUtf8(pattern));
+    std::u16string code;
+    while (code.size() < (1u << 20)) code += pattern;
+    EXPECT_LE(ReadPhpCode(code, 0).end, code.size());
+  }
+}
+
 TEST(PhpCode, ReadsFromTheGivenPosition) {
   const std::u16string_view page = u"<p>'</p><?php echo 'x'; ?><p>";
   const PhpCode got = ReadPhpCode(page, 14);
