@@ -31,7 +31,8 @@ PageParts ScanAs(std::u16string_view text, SourceKind kind) {
     case SourceKind::kVBScript:
       return WholeFile(ElementKind::kScript, u"VBScript", text.size());
     case SourceKind::kPhp: {
-      PageParts parts = ScanPage(text);
+      // PHP 7 removed ASP tags: in a PHP file "<%" is text.
+      PageParts parts = ScanPage(text, ServerOpeners::kPhpOnly);
       const bool has_php =
           std::any_of(parts.elements.begin(), parts.elements.end(),
                       [](const Element& element) { return element.kind == ElementKind::kPhp; });

@@ -15,6 +15,10 @@ namespace kpx::host {
 namespace {
 
 constexpr char kFooter[] =
+    "PHP blocks are read as PHP 8.2 reads them, with short_open_tag off as PHP ships it: "
+    "\"<?php\" and a blank, or \"<?=\", opens a block, \"<?\" alone does not; strings, heredocs, "
+    "nowdocs, comments and #[attributes] hide a \"?>\"; nothing after __halt_compiler(); is "
+    "read. A .php file has no ASP <% %> blocks.\n\n"
     "Exit status: 0 success, 1 problems found (check), 2 an error: an unreadable file, an "
     "unknown option, no such declaration or META tag, a text that Windows-1252 cannot hold, a "
     "plug-in that could not be loaded.";

@@ -22,7 +22,7 @@ enum class ElementKind {
 };
 
 // One attribute of a start tag, as HTML reads it: the name in ASCII small letters, the value
-// without its quotes.
+// without its quotes and with its character references decoded (char_refs.h).
 struct Attribute {
   std::u16string name;
   std::u16string value;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/asp_directive.h"
+#include "host/char_refs.h"
 #include "host/html_chars.h"
 #include "host/server_blocks.h"
 
@@ -75,7 +76,8 @@ struct PendingAttribute {
 
 class PageScanner {
  public:
-  explicit PageScanner(std::u16string_view text) : text_(text), size_(text.size()) {}
+  PageScanner(std::u16string_view text, ServerOpeners openers)
+      : text_(text), size_(text.size()), openers_(openers) {}
 
   PageParts Run() && {
     while (pos_ < size_) {
@@ -129,9 +131,10 @@ class PageScanner {
 
   // ---- The server-side layer ----
 
-  // A server-side block at pos_ is read whole; the HTML state stays as it was.
+  // A server-side block at pos_ is read whole; the HTML state stays as it was. After a PHP halt
+  // the block takes the rest of the text, so the scan ends there.
   bool TakeServerBlock() {
-    const std::optional<ServerBlock> block = ReadServerBlock(text_, pos_);
+    const std::optional<ServerBlock> block = ReadServerBlock(text_, pos_, openers_);
     if (!block) return false;
     if (block->kind == ServerBlockKind::kAspDirective) {
       if (!language_from_directive_) {
@@ -151,8 +154,9 @@ class PageScanner {
     parts_.server_ranges.push_back(block->whole);
     pos_ = block->whole.end;
     // Server code inside a tag or declaration belongs to its text.
-    if (block->closed && InTag(html_)) tag_text_end_ = pos_;
-    if (block->closed && html_ == Html::kDoctype && recording_doctype_) {
+    const bool delimited = block->closed && !block->halts;
+    if (delimited && InTag(html_)) tag_text_end_ = pos_;
+    if (delimited && html_ == Html::kDoctype && recording_doctype_) {
       parts_.doctype->text.end = pos_;
     }
     return true;
@@ -381,8 +385,9 @@ class PageScanner {
     element.tag = {tag_start_ + 1, tag_text_end_};
     element.content = {pos_, size_};
     for (const PendingAttribute& attribute : attributes_) {
+      // The values as a browser reads them: character references decoded.
       element.attributes.push_back(
-          {attribute.name, std::u16string(Slice(attribute.value)), attribute.has_value});
+          {attribute.name, DecodeAttributeValue(Slice(attribute.value)), attribute.has_value});
     }
     pending_element_ = parts_.elements.size();
     parts_.elements.push_back(std::move(element));
@@ -469,6 +474,7 @@ class PageScanner {
 
   const std::u16string_view text_;
   const std::size_t size_;
+  const ServerOpeners openers_;
   std::size_t pos_ = 0;
   Html html_ = Html::kData;
   PageParts parts_;
@@ -489,6 +495,8 @@ class PageScanner {
 
 }  // namespace
 
-PageParts ScanPage(std::u16string_view text) { return PageScanner(text).Run(); }
+PageParts ScanPage(std::u16string_view text, ServerOpeners openers) {
+  return PageScanner(text, openers).Run();
+}
 
 }  // namespace kpx::host

@@ -14,10 +14,12 @@
 #include <string_view>
 
 #include "host/page_parts.h"
+#include "host/server_blocks.h"
 
 namespace kpx::host {
 
-PageParts ScanPage(std::u16string_view text);
+// `openers`: kPhpOnly for a PHP file, where "<%" is text.
+PageParts ScanPage(std::u16string_view text, ServerOpeners openers = ServerOpeners::kAspAndPhp);
 
 }  // namespace kpx::host
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/php_code.h"
+
 namespace kpx::host {
 namespace {
 
@@ -21,55 +23,6 @@ bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view word) 
   return text.size() >= word.size() &&
          std::equal(word.begin(), word.end(), text.begin(),
                     [](char16_t w, char16_t t) { return w == AsciiLower(t); });
-}
-
-// Where a PHP block's code ends: the "?>", or the end of the text.
-std::size_t PhpCodeEnd(std::u16string_view text, std::size_t from) {
-  enum class Php { kCode, kSingleQuote, kDoubleQuote, kBacktick, kLineComment, kBlockComment };
-  Php state = Php::kCode;
-  const std::size_t size = text.size();
-  const auto next = [&](std::size_t p) { return p + 1 < size ? text[p + 1] : u'\0'; };
-  for (std::size_t p = from; p < size; ++p) {
-    const char16_t c = text[p];
-    switch (state) {
-      case Php::kCode:
-        if (c == '?' && next(p) == '>') return p;
-        if (c == '\'') state = Php::kSingleQuote;
-        if (c == '"') state = Php::kDoubleQuote;
-        if (c == '`') state = Php::kBacktick;
-        if (c == '#') state = Php::kLineComment;
-        if (c == '/' && (next(p) == '/' || next(p) == '*')) {
-          state = next(p) == '/' ? Php::kLineComment : Php::kBlockComment;
-          ++p;
-        }
-        break;
-      case Php::kSingleQuote:
-      case Php::kDoubleQuote:
-      case Php::kBacktick: {
-        // A backslash steps over the next character; the string's own quote ends it.
-        const char16_t quote = state == Php::kSingleQuote   ? u'\''
-                               : state == Php::kDoubleQuote ? u'"'
-                                                            : u'`';
-        if (c == '\\') {
-          ++p;
-        } else if (c == quote) {
-          state = Php::kCode;
-        }
-        break;
-      }
-      case Php::kLineComment:
-        if (c == '?' && next(p) == '>') return p;
-        if (c == '\n' || c == '\r') state = Php::kCode;
-        break;
-      case Php::kBlockComment:
-        if (c == '*' && next(p) == '/') {
-          state = Php::kCode;
-          ++p;
-        }
-        break;
-    }
-  }
-  return size;
 }
 
 }  // namespace
@@ -103,15 +56,22 @@ std::optional<ServerBlock> ReadServerBlock(std::u16string_view text, std::size_t
                                            ServerOpeners openers) {
   const std::optional<ServerOpening> opening = ServerBlockOpensAt(text, position, openers);
   if (!opening) return std::nullopt;
-  const std::size_t content = std::min(position + opening->length, text.size());
-  const std::size_t content_end = opening->kind == ServerBlockKind::kPhp
-                                      ? PhpCodeEnd(text, content)
-                                      : AspCodeEnd(text, content);
   ServerBlock block;
   block.kind = opening->kind;
-  block.closed = content_end < text.size();
-  block.content = {content, content_end};
-  block.whole = {position, block.closed ? content_end + 2 : content_end};
+  block.content.begin = std::min(position + opening->length, text.size());
+  bool delimited = false;  // ended by its own "?>" or "%>"
+  if (opening->kind == ServerBlockKind::kPhp) {
+    const PhpCode code = ReadPhpCode(text, block.content.begin);
+    block.content.end = code.end;
+    block.closed = code.how != PhpCodeEnd::kEndOfText;
+    block.halts = code.how == PhpCodeEnd::kHalt;
+    delimited = code.how == PhpCodeEnd::kCloseTag;
+  } else {
+    block.content.end = AspCodeEnd(text, block.content.begin);
+    block.closed = delimited = block.content.end < text.size();
+  }
+  // A block left open, or a halt, takes the rest of the text.
+  block.whole = {position, delimited ? block.content.end + 2 : text.size()};
   return block;
 }
 

@@ -49,15 +49,17 @@ std::size_t AspCodeEnd(std::u16string_view text, std::size_t begin);
 // A whole server-side block as the page scanner takes it.
 struct ServerBlock {
   ServerBlockKind kind = ServerBlockKind::kAsp;
-  TextRange whole;    // with its delimiters
-  TextRange content;  // between them
-  bool closed = false;
+  TextRange whole;      // with its delimiters; to the end of the text when open or halting
+  TextRange content;    // between them
+  bool closed = false;  // false: it ran to the end of the text
+  // PHP's __halt_compiler ended the code: the rest of the text is neither code nor page, and
+  // `whole` runs to its end.
+  bool halts = false;
 };
 
 // The server-side block that opens at `position`, read to its end in one forward pass; nullopt
-// when no opener stands there. PHP code ends at the first "?>" outside its strings ('...',
-// "...", `...`, a backslash stepping over the next character) and block comments; a line
-// comment ends at the line end, or with the block at "?>".
+// when no opener stands there. PHP code ends where ReadPhpCode (php_code.h) ends it; an ASP
+// block at its first "%>".
 std::optional<ServerBlock> ReadServerBlock(std::u16string_view text, std::size_t position,
                                            ServerOpeners openers = ServerOpeners::kAspAndPhp);
 
