@@ -140,15 +140,14 @@ KeywordOutcome TestKeyword(const char16_t* text, std::size_t p, Definition& foun
   return KeywordOutcome::kDefinition;
 }
 
-// Hands one definition to the callback; answers what the callback answered.
+// Hands one definition to the callback; answers what the callback answered. The label is built
+// in `label`, whose storage serves every definition of the scan.
 bool Report(const char* language, const char16_t* text, std::size_t start, const Definition& def,
-            TTreeItemCallback callback, void* user_data) {
-  std::u16string label;
-  label.reserve(kKeyword.size() + (def.paren - def.name) + 2);
-  label.append(kKeyword);
-  label.append(text + def.name, def.paren - def.name);  // the name and the blanks after it
-  label.append(u"()");
-  const TTreeItem item{label.c_str(), static_cast<int32_t>(start), static_cast<int32_t>(def.paren),
+            std::u16string* label, TTreeItemCallback callback, void* user_data) {
+  label->assign(kKeyword);
+  label->append(text + def.name, def.paren - def.name);  // the name and the blanks after it
+  label->append(u"()");
+  const TTreeItem item{label->c_str(), static_cast<int32_t>(start), static_cast<int32_t>(def.paren),
                        language};
   return callback(&item, user_data) != 0;
 }
@@ -160,6 +159,7 @@ void ScanBraceFunctions(const char* language, const char16_t* content, TTreeItem
   if (language == nullptr) language = "";
   if (content == nullptr) return;
   const char16_t* const text = content;
+  std::u16string label;
 
   ScanState state = ScanState::Outside;
   int32_t BraceDepth = 0;
@@ -236,7 +236,7 @@ void ScanBraceFunctions(const char* language, const char16_t* content, TTreeItem
             case KeywordOutcome::kTextEnds:
               return;
             case KeywordOutcome::kDefinition:
-              if (!Report(language, text, p, def, callback, user_data)) return;
+              if (!Report(language, text, p, def, &label, callback, user_data)) return;
               // Nothing between the keyword and the body brace has been read as code.
               BraceDepth = 1;
               InFunctionBody = true;
