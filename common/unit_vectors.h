@@ -2,15 +2,14 @@
 // beforehand, in the compiler's vector type (SSE2 instructions on x86, plain code where there
 // are none).
 //
-// A scan reads its text in vectors of eight units, and the terminating NUL is one of the units
-// it stops at, so it finds the end as it goes instead of measuring the text first. A vector that
-// lies on one page and holds one unit of the text can be read whole, since memory is mapped a
-// page at a time: its units before the text's first unit or after the NUL lie on a page of the
-// text. Aligned vectors never cross a page; an unaligned one is read only where it does not.
-// Those units are never looked at: a scan masks or skips the lanes before its start, and it
-// stops at the NUL at the latest, so it never reads past the vector that holds the NUL.
-// AddressSanitizer counts the lanes outside the text as an overflow, so the loads are exempt
-// from its checks.
+// A scan reads its text in aligned vectors of eight units, and the terminating NUL is one of the
+// units it stops at, so it finds the end as it goes instead of measuring the text first. An
+// aligned vector never crosses a page, so a vector that holds one unit of the text can be read
+// whole: its units before the text's first unit or after the NUL lie on a page of the text.
+// Those units are never looked at: a scan masks the lanes before its start, and it stops at the
+// NUL at the latest, so it never reads past the vector that holds the NUL. AddressSanitizer
+// counts the lanes outside the text as an overflow, so the one load is exempt from its checks
+// (valgrind's memcheck accepts such aligned loads as they are).
 #ifndef KPX_COMMON_UNIT_VECTORS_H_
 #define KPX_COMMON_UNIT_VECTORS_H_
 
@@ -61,13 +60,6 @@ inline uint32_t MaskOf(Marks marks) {
   }
 }
 
-// True when some lane is marked.
-inline bool AnyMarked(Marks marks) {
-  uint64_t halves[2];
-  std::memcpy(halves, &marks, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
-}
-
 // The index of the first marked lane, or kLanes when none is.
 inline std::size_t FirstLane(Marks marks) {
   uint64_t halves[2];
@@ -82,64 +74,41 @@ inline std::size_t FirstLane(Marks marks) {
   }
 }
 
-// The smallest page of the machines the modules run on; larger pages are multiples of it.
-inline constexpr uintptr_t kPageBytes = 4096;
-
-// The vector of the eight units from `at`. REQUIRES: they lie on one page (at most the last
-// kPageBytes - sizeof(Units) bytes of a page are too late for it), which holds a unit of the text.
-__attribute__((no_sanitize("address"))) inline Units UnalignedVectorAt(const char16_t* at) {
-  Units units;
-  std::memcpy(&units, at, sizeof units);
-  return units;
-}
+// kFromLane[k] marks the lanes from k on.
+inline constexpr Marks kFromLane[kLanes] = {
+    {-1, -1, -1, -1, -1, -1, -1, -1}, {0, -1, -1, -1, -1, -1, -1, -1},
+    {0, 0, -1, -1, -1, -1, -1, -1},   {0, 0, 0, -1, -1, -1, -1, -1},
+    {0, 0, 0, 0, -1, -1, -1, -1},     {0, 0, 0, 0, 0, -1, -1, -1},
+    {0, 0, 0, 0, 0, 0, -1, -1},       {0, 0, 0, 0, 0, 0, 0, -1}};
 
 // The first unit from `at` on that `test` marks or that is the terminating NUL. `test` takes
-// Units and answers Marks. The first eight units are read as they stand when they lie on one
-// page; after them, and otherwise, the aligned vectors.
+// Units and answers Marks.
 template <typename Test>
 inline const char16_t* FirstStop(const char16_t* at, Test test) {
   const char16_t* vector = VectorStart(at);
-  if ((reinterpret_cast<uintptr_t>(at) & (kPageBytes - 1)) <= kPageBytes - sizeof(Units)) {
-    const Units units = UnalignedVectorAt(at);
-    const std::size_t lane = FirstLane(test(units) | (units == 0));
-    if (lane != kLanes) return at + lane;
-  } else {
-    const Units units = VectorAt(vector);
-    const uint32_t mask = MaskOf(test(units) | (units == 0)) & (~0u << (at - vector));
-    if (mask != 0) return vector + std::countr_zero(mask);
-  }
-  for (;;) {
+  Units units = VectorAt(vector);
+  std::size_t lane = FirstLane((test(units) | (units == 0)) & kFromLane[at - vector]);
+  while (lane == kLanes) {
     vector += kLanes;
-    const Units units = VectorAt(vector);
-    const std::size_t lane = FirstLane(test(units) | (units == 0));
-    if (lane != kLanes) return vector + lane;
+    units = VectorAt(vector);
+    lane = FirstLane(test(units) | (units == 0));
   }
+  return vector + lane;
 }
 
 // The number of units from `at` before the terminating NUL, or `limit` when no NUL comes
-// before it. Reads no vector past the one that holds the NUL or the unit before `limit`, except
-// the rest of the aligned 64-byte line (four vectors, on one page) that holds such a vector.
+// before it. Reads no vector past the one that holds the NUL or the unit before `limit`.
 inline std::size_t UnitsBeforeNulWithin(const char16_t* at, std::size_t limit) {
   if (limit == 0) return 0;
-  constexpr uintptr_t kLineBytes = 4 * sizeof(Units);
   const char16_t* const end = at + limit;
   const char16_t* vector = VectorStart(at);
-  uint32_t mask = MaskOf(VectorAt(vector) == 0) & (~0u << (at - vector));
-  while (mask == 0) {
+  std::size_t lane = FirstLane((VectorAt(vector) == 0) & kFromLane[at - vector]);
+  while (lane == kLanes) {
     vector += kLanes;
     if (vector >= end) return limit;
-    // At the start of a line, the whole line at once while it holds no NUL.
-    while ((reinterpret_cast<uintptr_t>(vector) & (kLineBytes - 1)) == 0 &&
-           end - vector >= static_cast<std::ptrdiff_t>(4 * kLanes) &&
-           !AnyMarked((VectorAt(vector) == 0) | (VectorAt(vector + kLanes) == 0) |
-                      (VectorAt(vector + 2 * kLanes) == 0) |
-                      (VectorAt(vector + 3 * kLanes) == 0))) {
-      vector += 4 * kLanes;
-    }
-    if (vector >= end) return limit;
-    mask = MaskOf(VectorAt(vector) == 0);
+    lane = FirstLane(VectorAt(vector) == 0);
   }
-  const char16_t* const nul = vector + std::countr_zero(mask);
+  const char16_t* const nul = vector + lane;
   return nul < end ? static_cast<std::size_t>(nul - at) : limit;
 }
 
