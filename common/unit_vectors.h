@@ -112,6 +112,25 @@ inline std::size_t UnitsBeforeNulWithin(const char16_t* at, std::size_t limit) {
   return nul < end ? static_cast<std::size_t>(nul - at) : limit;
 }
 
+// The index of the first of the `count` units from `at` that `test` marks, or `count` when none
+// is: for texts whose length is known. Reads only those units, eight at a time while eight are
+// left, the rest through a copy.
+template <typename Test>
+inline std::size_t FirstMarkedWithin(const char16_t* at, std::size_t count, Test test) {
+  std::size_t done = 0;
+  for (; count - done >= kLanes; done += kLanes) {
+    Units units;
+    std::memcpy(&units, at + done, sizeof units);
+    const std::size_t lane = FirstLane(test(units));
+    if (lane != kLanes) return done + lane;
+  }
+  if (done == count) return count;
+  Units rest{};
+  std::memcpy(&rest, at + done, (count - done) * sizeof(char16_t));
+  const std::size_t lane = FirstLane(test(rest) & ~kFromLane[count - done]);
+  return lane == kLanes ? count : done + lane;
+}
+
 }  // namespace kpx::vec
 
 #endif  // KPX_COMMON_UNIT_VECTORS_H_
