@@ -43,7 +43,7 @@ PositionIndex::PositionIndex(std::u16string_view text, Encoding encoding,
   for (std::size_t block = 0; block <= size; block += kCheckpointSpan) {
     checkpoints_.push_back(cursor);
     const std::size_t end = std::min(block + kCheckpointSpan, size);
-    if (!AdvanceOverAsciiLines(text, block, end, &cursor)) Advance(text, block, end, &cursor);
+    if (!AdvanceOverPlainLines(text, block, end, &cursor)) Advance(text, block, end, &cursor);
   }
 }
 
@@ -79,37 +79,74 @@ void PositionIndex::Advance(std::u16string_view text, std::size_t from, std::siz
   *cursor = at;
 }
 
-// Most runs of text are ASCII without carriage returns or NULs. There every unit is one column
-// and one ASCII unit's width of input, and only line feeds begin lines, so counting them and
-// finding the last one moves the cursor: two passes that compile to a few wide instructions per
-// unit, where Advance takes a branch or two.
-bool PositionIndex::AdvanceOverAsciiLines(std::u16string_view text, std::size_t from,
+namespace {
+
+// True when a line ends at `position`: a line feed, or a carriage return that no line feed
+// follows.
+bool LineEndsAt(std::u16string_view text, std::size_t position) {
+  return text[position] == '\n' ||
+         (text[position] == '\r' && (position + 1 == text.size() || text[position + 1] != '\n'));
+}
+
+}  // namespace
+
+std::size_t PositionIndex::InputBytes(const char16_t* units, std::size_t count) const {
+  switch (encoding_) {
+    case Encoding::kWindows1252:
+    case Encoding::kUtf16Le:
+    case Encoding::kUtf16Be:
+      return count * UnitInputSize(encoding_, u'a');
+    case Encoding::kUtf8Bom:
+    case Encoding::kUtf8:
+      break;
+  }
+  // One byte, and one more from U+0080 on and another from U+0800 on (no surrogates here).
+  std::size_t bytes = count;
+  for (std::size_t k = 0; k < count; ++k) bytes += (units[k] >= 0x80) + (units[k] >= 0x800);
+  return bytes;
+}
+
+// Most runs of text hold no NUL, no surrogate and no unit that stands for fewer bytes than its
+// value says. There every unit is one column and its input size follows from its value, and a
+// line ends at every line feed and at every carriage return that no line feed follows, so
+// counting those and finding the last one moves the cursor: passes that compile to a few wide
+// instructions per unit, where Advance takes a branch or two. CR LF text and text beyond ASCII
+// go as fast as ASCII with line feeds.
+bool PositionIndex::AdvanceOverPlainLines(std::u16string_view text, std::size_t from,
                                           std::size_t to, Cursor* cursor) const {
+  if (from == to) return true;
   const char16_t* const units = text.data();
   // Counters as wide as the units, which a block of kCheckpointSpan units cannot overflow, so
   // that the counting works on many units at once.
   static_assert(kCheckpointSpan <= UINT16_MAX);
-  uint16_t others = 0;
-  uint16_t line_feeds = 0;
-  for (std::size_t position = from; position < to; ++position) {
+  uint16_t others = 0;  // NULs and surrogates
+  uint16_t line_ends = 0;
+  for (std::size_t position = from; position + 1 < to; ++position) {
     const char16_t unit = units[position];
-    others += (unit >= 0x80) | (unit == '\r') | (unit == 0);
-    line_feeds += unit == '\n';
+    others += (unit == 0) | ((unit & 0xF800) == 0xD800);
+    line_ends += (unit == '\n') | ((unit == '\r') & (units[position + 1] != '\n'));
   }
+  const char16_t last = units[to - 1];
+  others += (last == 0) | ((last & 0xF800) == 0xD800);
+  line_ends += LineEndsAt(text, to - 1);
   if (others != 0) return false;
-  const std::size_t width = UnitInputSize(encoding_, u'a');
+  const auto short_unit =
+      std::lower_bound(short_units_.cbegin(), short_units_.cend(), from,
+                       [](const ShortUnit& unit, std::size_t p) { return unit.position < p; });
+  if (short_unit != short_units_.cend() && short_unit->position < to) return false;
+
   const std::size_t from_byte = cursor->byte;
-  cursor->byte += (to - from) * width;
-  if (line_feeds == 0) {
+  cursor->byte += InputBytes(units + from, to - from);
+  if (line_ends == 0) {
     cursor->column += to - from;
     return true;
   }
-  cursor->line += line_feeds;
+  cursor->line += line_ends;
   std::size_t line_start = to;
-  while (units[line_start - 1] != '\n') --line_start;
+  while (!LineEndsAt(text, line_start - 1)) --line_start;
   cursor->column = to - line_start + 1;
   cursor->line_start = line_start;
-  cursor->line_start_byte = from_byte + (line_start - from) * width;
+  cursor->line_start_byte = from_byte + InputBytes(units + from, line_start - from);
   return true;
 }
 
@@ -118,7 +155,7 @@ PositionIndex::Cursor PositionIndex::CursorAt(std::u16string_view text,
   position = std::min(position, text.size());
   const std::size_t from = position / kCheckpointSpan * kCheckpointSpan;
   Cursor cursor = checkpoints_[from / kCheckpointSpan];
-  if (!AdvanceOverAsciiLines(text, from, position, &cursor)) {
+  if (!AdvanceOverPlainLines(text, from, position, &cursor)) {
     Advance(text, from, position, &cursor);
   }
   return cursor;

@@ -80,8 +80,11 @@ class PositionIndex {
   // Moves `cursor` from position `from` to position `to`, one unit at a time.
   void Advance(std::u16string_view text, std::size_t from, std::size_t to, Cursor* cursor) const;
   // The same for the common run of text that allows a shortcut; false when it does not.
-  bool AdvanceOverAsciiLines(std::u16string_view text, std::size_t from, std::size_t to,
+  bool AdvanceOverPlainLines(std::u16string_view text, std::size_t from, std::size_t to,
                              Cursor* cursor) const;
+  // The number of input bytes that `count` units stand for. REQUIRES: no surrogate and no short
+  // unit among them.
+  std::size_t InputBytes(const char16_t* units, std::size_t count) const;
   Cursor CursorAt(std::u16string_view text, std::size_t position) const;
   static std::size_t ColumnIn(const Cursor& cursor, std::size_t position, ColumnUnit unit);
 
