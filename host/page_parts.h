@@ -27,6 +27,7 @@ struct Attribute {
   std::u16string name;
   std::u16string value;
   bool has_value = false;
+  friend bool operator==(const Attribute&, const Attribute&) = default;
 };
 
 // An element or server-side block whose content goes to the tree and check hooks.
@@ -40,6 +41,7 @@ struct Element {
   bool closed = false;                // false: it ran to the end of the text
   std::vector<Attribute> attributes;  // of the start tag
   std::u16string file_language;       // whole script files: the language of the file
+  friend bool operator==(const Element&, const Element&) = default;
 };
 
 // A start tag or declaration that a hook may rewrite: META, DOCTYPE.
@@ -49,6 +51,7 @@ struct TagSpan {
   // rewrite replaces.
   TextRange text;
   bool closed = false;  // false: no ">" before the end of the text
+  friend bool operator==(const TagSpan&, const TagSpan&) = default;
 };
 
 // Everything the page scanner keeps of one page.
@@ -62,6 +65,7 @@ struct PageParts {
   std::u16string server_language = u"VBScript";
   // Every server-side block with its delimiters, directives included, in text order.
   std::vector<TextRange> server_ranges;
+  friend bool operator==(const PageParts&, const PageParts&) = default;
 };
 
 }  // namespace kpx::host

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/unit_vectors.h"
 #include "host/asp_directive.h"
 #include "host/char_refs.h"
 #include "host/html_chars.h"
@@ -76,11 +77,14 @@ struct PendingAttribute {
 
 class PageScanner {
  public:
-  PageScanner(std::u16string_view text, ServerOpeners openers)
-      : text_(text), size_(text.size()), openers_(openers) {}
+  // `strides`: step over inert text eight units at a time (false: one unit at a time, the plain
+  // form that the tests compare the strides with).
+  PageScanner(std::u16string_view text, ServerOpeners openers, bool strides)
+      : text_(text), size_(text.size()), openers_(openers), strides_(strides) {}
 
   PageParts Run() && {
     while (pos_ < size_) {
+      if (strides_ && SkipInert()) break;
       if (text_[pos_] == '<' && TakeServerBlock()) continue;
       if (html_ < kFirstTagState) {
         StepText();
@@ -160,6 +164,52 @@ class PageScanner {
       parts_.doctype->text.end = pos_;
     }
     return true;
+  }
+
+  // ---- Strides over inert text ----
+
+  // The first position from pos_ on whose unit `test` marks, or the end of the text.
+  template <typename Test>
+  std::size_t NextMarked(Test test) const {
+    return pos_ + vec::FirstMarkedWithin(text_.data() + pos_, size_ - pos_, test);
+  }
+
+  // Moves pos_ over the units that the state would pass one by one without doing anything, in
+  // vector strides: every unit but "<" (where a server-side block may open) and the few that
+  // the state reacts to. Answers true at the end of the text.
+  bool SkipInert() {
+    using vec::Units;
+    switch (html_) {
+      case Html::kData:
+      case Html::kRawText:
+      case Html::kScriptData:
+      case Html::kPlainText:
+        pos_ = NextMarked([](Units u) { return u == '<'; });
+        break;
+      case Html::kComment:
+        pos_ = NextMarked([](Units u) { return (u == '<') | (u == '-'); });
+        break;
+      case Html::kBogusComment:
+        pos_ = NextMarked([](Units u) { return (u == '<') | (u == '>'); });
+        break;
+      case Html::kDoctype:
+        // While it is recorded, every unit that is no blank moves the declaration's end.
+        if (!recording_doctype_) pos_ = NextMarked([](Units u) { return (u == '<') | (u == '>'); });
+        break;
+      case Html::kAttributeValueDoubleQuoted:
+      case Html::kAttributeValueSingleQuoted: {
+        // Each unit of the value extends the tag's text.
+        const std::size_t from = pos_;
+        pos_ = html_ == Html::kAttributeValueDoubleQuoted
+                   ? NextMarked([](Units u) { return (u == '<') | (u == '"'); })
+                   : NextMarked([](Units u) { return (u == '<') | (u == '\''); });
+        if (pos_ != from) tag_text_end_ = pos_;
+        break;
+      }
+      default:
+        break;
+    }
+    return pos_ >= size_;
   }
 
   // ---- Text, comments and declarations ----
@@ -475,6 +525,7 @@ class PageScanner {
   const std::u16string_view text_;
   const std::size_t size_;
   const ServerOpeners openers_;
+  const bool strides_;
   std::size_t pos_ = 0;
   Html html_ = Html::kData;
   PageParts parts_;
@@ -496,7 +547,11 @@ class PageScanner {
 }  // namespace
 
 PageParts ScanPage(std::u16string_view text, ServerOpeners openers) {
-  return PageScanner(text, openers).Run();
+  return PageScanner(text, openers, true).Run();
+}
+
+PageParts ScanPageUnitByUnit(std::u16string_view text, ServerOpeners openers) {
+  return PageScanner(text, openers, false).Run();
 }
 
 }  // namespace kpx::host

@@ -21,6 +21,11 @@ namespace kpx::host {
 // `openers`: kPhpOnly for a PHP file, where "<%" is text.
 PageParts ScanPage(std::u16string_view text, ServerOpeners openers = ServerOpeners::kAspAndPhp);
 
+// The same reading one unit at a time, without the strides over inert text that ScanPage takes:
+// the plain form that the differential tests compare ScanPage with.
+PageParts ScanPageUnitByUnit(std::u16string_view text,
+                             ServerOpeners openers = ServerOpeners::kAspAndPhp);
+
 }  // namespace kpx::host
 
 #endif  // KPX_HOST_PAGE_SCANNER_H_

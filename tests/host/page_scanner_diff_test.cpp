@@ -1,0 +1,109 @@
+// Differential tests of the page scanner's strides over inert text: on generated pages (classic
+// ASP, HTML with many scripts, PHP, with LF and CR LF line ends), on texts dense in everything
+// the HTML and server-side states react to, and on every cut of such a text, the scanner finds
+// exactly the parts that the same reading finds one unit at a time.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bench/inputs.h"
+#include "host/page_scanner.h"
+
+namespace kpx::host {
+namespace {
+
+// With both sets of server-side openers: a page's, and a PHP file's, where "<%" is text.
+void ExpectSameParts(std::u16string_view text) {
+  for (const ServerOpeners openers : {ServerOpeners::kAspAndPhp, ServerOpeners::kPhpOnly}) {
+    const PageParts strided = ScanPage(text, openers);
+    const PageParts plain = ScanPageUnitByUnit(text, openers);
+    EXPECT_EQ(strided.elements.size(), plain.elements.size());
+    EXPECT_TRUE(strided == plain);
+  }
+}
+
+// Markup, comments, declarations, raw text and server-side code in pieces, so that each state
+// is entered often and left at every kind of unit.
+std::u16string PageNoise(std::size_t chars, uint64_t seed) {
+  static constexpr std::array<std::u16string_view, 40> kPieces = {u"<",
+                                                                  u">",
+                                                                  u"</",
+                                                                  u"<p class=\"a>b\">",
+                                                                  u"<a href='x\"y'>",
+                                                                  u"<!--",
+                                                                  u"-->",
+                                                                  u"--!>",
+                                                                  u"-",
+                                                                  u"<!DOCTYPE html",
+                                                                  u"<!doctype",
+                                                                  u"<?xml x?>",
+                                                                  u"<script>",
+                                                                  u"</script>",
+                                                                  u"<script src=a>",
+                                                                  u"<title>",
+                                                                  u"</title >",
+                                                                  u"<style>",
+                                                                  u"</style>",
+                                                                  u"<textarea>",
+                                                                  u"<meta a=1 b=\"2\">",
+                                                                  u"<plaintext>",
+                                                                  u"<%",
+                                                                  u"%>",
+                                                                  u"<%@ Language=JScript %>",
+                                                                  u"<%= x %>",
+                                                                  u"<?php ",
+                                                                  u"?>",
+                                                                  u"<?= $a ?>",
+                                                                  u"'",
+                                                                  u"\"",
+                                                                  u"=",
+                                                                  u" ",
+                                                                  u"\r\n",
+                                                                  u"\n",
+                                                                  u"text ",
+                                                                  u"\u00e9\u4e2d",
+                                                                  u"<!-- <script> -->",
+                                                                  u"<br/>",
+                                                                  u"x"};
+  bench::Random random(seed);
+  std::u16string text;
+  while (text.size() < chars) text += kPieces[random.Below(kPieces.size())];
+  return text;
+}
+
+TEST(PageScannerDifferential, GeneratedPages) {
+  for (const std::u16string_view line_end : {u"\n", u"\r\n"}) {
+    SCOPED_TRACE(line_end.size() == 2 ? "CR LF" : "LF");
+    for (const auto generate :
+         {&bench::GenerateAspPage, &bench::GenerateHtmlPage, &bench::GeneratePhpScript}) {
+      ExpectSameParts(bench::WithLineEnds(generate(200000, 5), line_end));
+    }
+  }
+}
+
+TEST(PageScannerDifferential, Noise) {
+  for (uint64_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE(seed);
+    ExpectSameParts(PageNoise(50 + seed * 7, seed));
+  }
+}
+
+// Every cut of a text with each state and a long inert run in each: a text may end anywhere,
+// inside a stride too.
+TEST(PageScannerDifferential, EveryPrefix) {
+  const std::u16string run(21, u'x');
+  const std::u16string text = u"<!DOCTYPE html " + run + u">" + run + u"<!-- " + run + u" -->" +
+                              u"<a title=\"" + run + u"\" alt='" + run + u"'>" + run + u"<?x " +
+                              run + u">" + u"<script>" + run + u"<% " + run + u" %>" + run +
+                              u"</script><title>" + run + u"</title><plaintext>" + run;
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    SCOPED_TRACE(n);
+    ExpectSameParts(std::u16string_view(text).substr(0, n));
+  }
+}
+
+}  // namespace
+}  // namespace kpx::host
