@@ -121,22 +121,25 @@ bool PositionIndex::AdvanceOverPlainLines(std::u16string_view text, std::size_t 
   static_assert(kCheckpointSpan <= UINT16_MAX);
   uint16_t others = 0;  // NULs and surrogates
   uint16_t line_ends = 0;
+  uint16_t wide = 0;  // UTF-8 bytes beyond the first of each unit
   for (std::size_t position = from; position + 1 < to; ++position) {
     const char16_t unit = units[position];
     others += (unit == 0) | ((unit & 0xF800) == 0xD800);
     line_ends += (unit == '\n') | ((unit == '\r') & (units[position + 1] != '\n'));
+    wide += (unit >= 0x80) + (unit >= 0x800);
   }
   const char16_t last = units[to - 1];
   others += (last == 0) | ((last & 0xF800) == 0xD800);
   line_ends += LineEndsAt(text, to - 1);
+  wide += (last >= 0x80) + (last >= 0x800);
   if (others != 0) return false;
   const auto short_unit =
       std::lower_bound(short_units_.cbegin(), short_units_.cend(), from,
                        [](const ShortUnit& unit, std::size_t p) { return unit.position < p; });
   if (short_unit != short_units_.cend() && short_unit->position < to) return false;
 
-  const std::size_t from_byte = cursor->byte;
-  cursor->byte += InputBytes(units + from, to - from);
+  const bool utf8 = encoding_ == Encoding::kUtf8 || encoding_ == Encoding::kUtf8Bom;
+  cursor->byte += utf8 ? (to - from) + wide : (to - from) * UnitInputSize(encoding_, u'a');
   if (line_ends == 0) {
     cursor->column += to - from;
     return true;
@@ -146,7 +149,8 @@ bool PositionIndex::AdvanceOverPlainLines(std::u16string_view text, std::size_t 
   while (!LineEndsAt(text, line_start - 1)) --line_start;
   cursor->column = to - line_start + 1;
   cursor->line_start = line_start;
-  cursor->line_start_byte = from_byte + InputBytes(units + from, line_start - from);
+  // The line's start from the end: the units after the last line end are the fewer, mostly.
+  cursor->line_start_byte = cursor->byte - InputBytes(units + line_start, to - line_start);
   return true;
 }
 
