@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/unit_vectors.h"
 #include "host/php_code.h"
 
 namespace kpx::host {
@@ -48,8 +49,13 @@ std::optional<ServerOpening> ServerBlockOpensAt(std::u16string_view text, std::s
 }
 
 std::size_t AspCodeEnd(std::u16string_view text, std::size_t begin) {
-  const std::size_t end = text.find(u"%>", std::min(begin, text.size()));
-  return end == std::u16string_view::npos ? text.size() : end;
+  // From "%" to "%", eight units a step over everything else.
+  for (std::size_t at = std::min(begin, text.size()); at < text.size(); ++at) {
+    at += vec::FirstMarkedWithin(text.data() + at, text.size() - at,
+                                 [](vec::Units u) { return u == '%'; });
+    if (at + 1 < text.size() && text[at + 1] == '>') return at;
+  }
+  return text.size();
 }
 
 std::optional<ServerBlock> ReadServerBlock(std::u16string_view text, std::size_t position,

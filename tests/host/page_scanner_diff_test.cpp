@@ -4,6 +4,7 @@
 // exactly the parts that the same reading finds one unit at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "bench/inputs.h"
 #include "host/page_scanner.h"
+#include "host/server_blocks.h"
 
 namespace kpx::host {
 namespace {
@@ -88,6 +90,19 @@ TEST(PageScannerDifferential, Noise) {
   for (uint64_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
     ExpectSameParts(PageNoise(50 + seed * 7, seed));
+  }
+}
+
+// The end of classic ASP code, found "%" to "%" in strides, against the plain search from every
+// start.
+TEST(PageScannerDifferential, AspCodeEnd) {
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    const std::u16string text = PageNoise(200 + seed * 13, seed) + u"%";
+    for (std::size_t begin = 0; begin <= text.size() + 1; ++begin) {
+      const std::size_t end = text.find(u"%>", std::min(begin, text.size()));
+      ASSERT_EQ(AspCodeEnd(text, begin), end == std::u16string::npos ? text.size() : end)
+          << seed << " " << begin;
+    }
   }
 }
 
