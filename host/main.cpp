@@ -8,6 +8,7 @@
 
 #include "common/platform.h"
 #include "host/commands.h"
+#include "host/lsp/lsp_command.h"
 #include "host/page_cli.h"
 #include "host/plugin_folder.h"
 
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   call->footer(std::string(kpx::host::kPluginFolderHelp) + "\n" + kExitStatuses);
 
   kpx::host::AddPageCommands(app);
+  kpx::host::lsp::AddLspCommand(app);
 
   std::vector<std::string> arguments = kpx::platform::CommandLineArguments(argc, argv);
   std::string program = argc > 0 ? argv[0] : "kpxhost";

@@ -1,0 +1,145 @@
+#include "host/lsp/document_store.h"
+
+#include <utility>
+
+#include "host/encoding.h"
+#include "host/plugin_host.h"
+
+namespace kpx::host::lsp {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The languageIds under which common clients send the kinds of file the host reads: the
+// protocol's own identifiers first, then the names of editor modes (Vim's aspvbs and vb,
+// Emacs's mhtml, web and js modes).
+struct LanguageRow {
+  std::string_view id;
+  SourceKind kind;
+};
+constexpr LanguageRow kLanguages[] = {
+    {"html", SourceKind::kPage},
+    {"xhtml", SourceKind::kPage},
+    {"asp", SourceKind::kPage},
+    {"aspvbs", SourceKind::kPage},
+    {"aspjs", SourceKind::kPage},
+    {"mhtml", SourceKind::kPage},
+    {"web", SourceKind::kPage},
+    {"php", SourceKind::kPhp},
+    {"javascript", SourceKind::kJavaScript},
+    {"js", SourceKind::kJavaScript},
+    {"vbscript", SourceKind::kVBScript},
+    {"vbs", SourceKind::kVBScript},
+    {"vb", SourceKind::kVBScript},
+};
+
+constexpr struct {
+  std::string_view extension;
+  SourceKind kind;
+} kExtensions[] = {
+    {".js", SourceKind::kJavaScript},
+    {".vbs", SourceKind::kVBScript},
+    {".php", SourceKind::kPhp},
+};
+
+// The extension of the last path segment of a URI, without query or fragment.
+std::string_view ExtensionOf(std::string_view uri) {
+  uri = uri.substr(0, uri.find_first_of("?#"));
+  const std::size_t slash = uri.find_last_of('/');
+  if (slash != std::string_view::npos) uri.remove_prefix(slash + 1);
+  const std::size_t dot = uri.find_last_of('.');
+  return dot == std::string_view::npos ? std::string_view() : uri.substr(dot);
+}
+
+// One change: a range and its new text, or (without a range) the whole text.
+std::optional<std::string> ApplyChange(std::u16string& text, const Json& change,
+                                       PositionEncoding encoding) {
+  if (!change.is_object() || !change.contains("text") || !change["text"].is_string()) {
+    return "a content change needs a \"text\" string";
+  }
+  std::u16string inserted = Utf8ToUtf16(change["text"].get_ref<const std::string&>());
+  if (!change.contains("range")) {
+    text = std::move(inserted);
+    return std::nullopt;
+  }
+  const Json& range = change["range"];
+  const auto position = [](const Json& at) {
+    return Position{at.at("line").get<std::size_t>(), at.at("character").get<std::size_t>()};
+  };
+  const LineIndex lines(text);
+  const PositionMapper mapper(text, lines, encoding);
+  std::size_t begin = mapper.ToOffset(position(range.at("start")));
+  std::size_t end = mapper.ToOffset(position(range.at("end")));
+  if (end < begin) std::swap(begin, end);
+  text.replace(begin, end - begin, inserted);
+  return std::nullopt;
+}
+
+}  // namespace
+
+OpenDocument::OpenDocument(std::string uri_in, std::string language_id_in, int64_t version_in,
+                           std::u16string text_in)
+    : uri(std::move(uri_in)),
+      language_id(std::move(language_id_in)),
+      version(version_in),
+      kind(KindOf(language_id, uri)),
+      text(std::move(text_in)),
+      lines(text) {}
+
+const Document& OpenDocument::Page() const {
+  if (!page_) {
+    CompactText decoded;
+    decoded.encoding = Encoding::kUtf8;
+    decoded.text = text;
+    decoded.input_size = text.size();
+    page_ = std::make_unique<Document>(Document::Read(std::move(decoded), kind));
+  }
+  return *page_;
+}
+
+void OpenDocument::SetText(std::u16string new_text) {
+  text = std::move(new_text);
+  lines = LineIndex(text);
+  page_.reset();
+}
+
+OpenDocument& DocumentStore::Open(std::string uri, std::string language_id, int64_t version,
+                                  std::u16string text) {
+  documents_.erase(uri);
+  std::string key = uri;
+  return documents_
+      .emplace(std::move(key),
+               OpenDocument(std::move(uri), std::move(language_id), version, std::move(text)))
+      .first->second;
+}
+
+std::optional<std::string> DocumentStore::Change(OpenDocument& document, int64_t version,
+                                                 const Json& changes, PositionEncoding encoding) {
+  if (!changes.is_array()) return "contentChanges must be an array";
+  // The changes apply to a copy, so that a malformed one leaves the document as it was.
+  std::u16string text = document.text;
+  for (const Json& change : changes) {
+    if (std::optional<std::string> error = ApplyChange(text, change, encoding)) return error;
+  }
+  document.SetText(std::move(text));
+  document.version = version;
+  return std::nullopt;
+}
+
+OpenDocument* DocumentStore::Find(const std::string& uri) {
+  const auto found = documents_.find(uri);
+  return found == documents_.end() ? nullptr : &found->second;
+}
+
+SourceKind KindOf(std::string_view language_id, std::string_view uri) {
+  for (const LanguageRow& row : kLanguages) {
+    if (SameTagName(row.id, language_id)) return row.kind;
+  }
+  const std::string_view extension = ExtensionOf(uri);
+  for (const auto& row : kExtensions) {
+    if (SameTagName(row.extension, extension)) return row.kind;
+  }
+  return SourceKind::kPage;
+}
+
+}  // namespace kpx::host::lsp
