@@ -82,11 +82,15 @@ void DoctypeActions(Json& actions, const PageResults& results, const OpenDocumen
                     UnitRange asked, const ClientAbilities& client) {
   const std::optional<UnitRange> where = results.DoctypeRange(document.Page());
   if (!where || !Touches(*where, asked)) return;
-  const std::u16string_view current = document.Page().Slice(document.Page().doctype()->text);
+  // The declaration as the plug-in rebuilds it unchanged: an action that gives the same is not
+  // offered, since the page has that declaration already (however its lines are broken).
+  const TagRewrite current = results.SetDoctype(document.Page(), {});
   for (const CommonDoctype& doctype : kCommonDoctypes) {
     const FieldValues fields = FieldsOf(doctype);
     const TagRewrite rewrite = results.SetDoctype(document.Page(), fields);
-    if (rewrite.refusal.empty() && rewrite.text == current) continue;  // it is that one already
+    if (rewrite.refusal.empty() && current.refusal.empty() && rewrite.text == current.text) {
+      continue;
+    }
     Json arguments = Json::array({document.uri});
     for (const auto& [field, value] : fields) {
       arguments.push_back(field);

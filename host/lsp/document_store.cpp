@@ -3,12 +3,11 @@
 #include <utility>
 
 #include "host/encoding.h"
+#include "host/lsp/protocol.h"
 #include "host/plugin_host.h"
 
 namespace kpx::host::lsp {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // The languageIds under which common clients send the kinds of file the host reads: the
 // protocol's own identifiers first, then the names of editor modes (Vim's aspvbs and vb,
@@ -62,15 +61,14 @@ std::optional<std::string> ApplyChange(std::u16string& text, const Json& change,
     text = std::move(inserted);
     return std::nullopt;
   }
-  const Json& range = change["range"];
-  const auto position = [](const Json& at) {
-    return Position{at.at("line").get<std::size_t>(), at.at("character").get<std::size_t>()};
-  };
   const LineIndex lines(text);
-  const PositionMapper mapper(text, lines, encoding);
-  std::size_t begin = mapper.ToOffset(position(range.at("start")));
-  std::size_t end = mapper.ToOffset(position(range.at("end")));
-  if (end < begin) std::swap(begin, end);
+  UnitRange range;
+  try {
+    range = RangeFrom(PositionMapper(text, lines, encoding), change["range"]);
+  } catch (const RpcError& error) {
+    return error.what();
+  }
+  const auto [begin, end] = range;
   text.replace(begin, end - begin, inserted);
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "host/lsp/framing.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kpx::host::lsp {
@@ -48,6 +49,9 @@ MessageReader::Line MessageReader::ReadLine(std::string& line) {
 std::optional<std::size_t> MessageReader::LengthIn(std::string_view line, bool& bad) const {
   const std::size_t at = FindIgnoringCase(line, kLengthName);
   if (at == std::string_view::npos) return std::nullopt;
+  if (at > 0)
+    log_("stray bytes before a header: " +
+         std::string(line.substr(0, std::min<std::size_t>(at, 80))));
   std::string_view value = line.substr(at + kLengthName.size());
   while (!value.empty() && IsHeaderBlank(value.front())) value.remove_prefix(1);
   while (!value.empty() && IsHeaderBlank(value.back())) value.remove_suffix(1);

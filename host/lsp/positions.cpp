@@ -76,7 +76,7 @@ PositionMapper::PositionMapper(std::u16string_view text, const LineIndex& lines,
                                PositionEncoding encoding)
     : text_(text), lines_(lines), encoding_(encoding) {}
 
-std::size_t PositionMapper::UnitsBetween(std::size_t from, std::size_t to) const {
+std::size_t PositionMapper::UnitsBetween(std::size_t& from, std::size_t to) const {
   std::size_t units = 0;
   while (from < to) {
     const std::size_t size = CharacterUnits(text_, from);
@@ -93,13 +93,13 @@ Position PositionMapper::ToPosition(std::size_t offset) const {
   if (encoding_ == PositionEncoding::kUtf16) return {line, offset - start};
   std::size_t from = start;
   std::size_t units = 0;
-  if (line == last_line_ && offset >= last_offset_) {
+  if (line == last_line_ && offset >= last_offset_) {  // go on from the previous walk
     from = last_offset_;
     units = last_units_;
   }
   units += UnitsBetween(from, offset);
   last_line_ = line;
-  last_offset_ = offset;
+  last_offset_ = from;  // past `offset` when that falls inside a surrogate pair
   last_units_ = units;
   return {line, units};
 }

@@ -69,13 +69,14 @@ class PositionMapper {
   std::size_t ToOffset(Position position) const;
 
  private:
-  // The number of encoding units from `from` to `to` on one line (UTF-16 offsets).
-  std::size_t UnitsBetween(std::size_t from, std::size_t to) const;
+  // The number of encoding units from `from` to `to` on one line (UTF-16 offsets), whole
+  // characters only: `from` ends at `to`, or just past it when `to` splits a surrogate pair.
+  std::size_t UnitsBetween(std::size_t& from, std::size_t to) const;
 
   std::u16string_view text_;
   const LineIndex& lines_;
   PositionEncoding encoding_;
-  // The previous ToPosition walk: its offset and the units counted from its line start.
+  // The previous ToPosition walk: where it ended and the units counted from its line start.
   mutable std::size_t last_offset_ = 0;
   mutable std::size_t last_line_ = SIZE_MAX;
   mutable std::size_t last_units_ = 0;
