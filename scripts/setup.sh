@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the project's builds and tests need, and nothing else.
+# Installs the Debian packages that the project's builds and tests need, and nothing else, then
+# the npm packages of the test folders that pin theirs (`npm ci`, from their lock files).
 #
 #   scripts/setup.sh [--native]
 #
@@ -29,9 +30,13 @@ native_packages=(
   nlohmann-json3-dev libcli11-dev libbenchmark-dev
   libclang-rt-14-dev valgrind universal-ctags libjs-jquery
   dpkg-dev file unzip
+  nodejs neovim
 )
 # The 32-bit Windows build and Wine to run it (Wine's 32-bit half needs the i386 architecture).
 windows_packages=(g++-mingw-w64-i686-posix wine wine32:i386)
+
+# Debian's npm, unless the installed Node brings its own.
+if ! command -v npm >/dev/null; then native_packages+=(npm); fi
 
 packages=("${native_packages[@]}")
 if ((with_windows)); then packages+=("${windows_packages[@]}"); fi
@@ -45,8 +50,24 @@ for package in "${packages[@]}"; do
   installed "$package" || missing+=("$package")
 done
 
+# The npm packages of each test folder with a lock file, installed exactly as locked; skipped
+# when node_modules is newer than the lock.
+npm_folders=(tests/lsp)
+install_npm_packages() {
+  local root folder
+  root="$(cd "$(dirname "$0")/.." && pwd)"
+  for folder in "${npm_folders[@]}"; do
+    if [[ -d "$root/$folder/node_modules" && "$root/$folder/node_modules" -nt "$root/$folder/package-lock.json" ]]; then
+      continue
+    fi
+    echo "setup: npm ci in $folder"
+    (cd "$root/$folder" && npm ci --no-audit --no-fund --loglevel=error)
+  done
+}
+
 if ((${#missing[@]} == 0)); then
   echo "setup: every package needed is installed"
+  install_npm_packages
   exit 0
 fi
 
@@ -76,4 +97,5 @@ if ((${#still_missing[@]} > 0)); then
   echo "setup: error: still not installed: ${still_missing[*]}" >&2
   exit 1
 fi
+install_npm_packages
 echo "setup: done"
