@@ -51,8 +51,9 @@ std::string_view ExtensionOf(std::string_view uri) {
 }
 
 // One change: a range and its new text, or (without a range) the whole text.
-std::optional<std::string> ApplyChange(std::u16string& text, const Json& change,
-                                       PositionEncoding encoding) {
+// `lines` indexes `text` as it stands, or is null.
+std::optional<std::string> ApplyChange(std::u16string& text, const LineIndex* lines,
+                                       const Json& change, PositionEncoding encoding) {
   if (!change.is_object() || !change.contains("text") || !change["text"].is_string()) {
     return "a content change needs a \"text\" string";
   }
@@ -61,10 +62,11 @@ std::optional<std::string> ApplyChange(std::u16string& text, const Json& change,
     text = std::move(inserted);
     return std::nullopt;
   }
-  const LineIndex lines(text);
+  std::optional<LineIndex> own_lines;
+  if (!lines) lines = &own_lines.emplace(text);
   UnitRange range;
   try {
-    range = RangeFrom(PositionMapper(text, lines, encoding), change["range"]);
+    range = RangeFrom(PositionMapper(text, *lines, encoding), change["range"]);
   } catch (const RpcError& error) {
     return error.what();
   }
@@ -116,8 +118,13 @@ std::optional<std::string> DocumentStore::Change(OpenDocument& document, int64_t
   if (!changes.is_array()) return "contentChanges must be an array";
   // The changes apply to a copy, so that a malformed one leaves the document as it was.
   std::u16string text = document.text;
+  // The document's line index serves the first change; each later one indexes the text anew.
+  const LineIndex* lines = &document.lines;
   for (const Json& change : changes) {
-    if (std::optional<std::string> error = ApplyChange(text, change, encoding)) return error;
+    if (std::optional<std::string> error = ApplyChange(text, lines, change, encoding)) {
+      return error;
+    }
+    lines = nullptr;
   }
   document.SetText(std::move(text));
   document.version = version;

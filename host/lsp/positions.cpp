@@ -54,7 +54,7 @@ LineIndex::LineIndex(std::u16string_view text) {
   starts_.push_back(0);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    if (unit != u'\n' && unit != u'\r') continue;
+    if (unit > u'\r' || (unit != u'\n' && unit != u'\r')) continue;  // the first test nearly always
     if (unit == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
     starts_.push_back(i + 1);
   }
