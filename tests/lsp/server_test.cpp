@@ -287,3 +287,46 @@ TEST(LspSession, ExecuteCommandSendsTheEdit) {
 
 }  // namespace
 }  // namespace kpx::host::lsp
+
+namespace kpx::host::lsp {
+namespace {
+
+// A 10 MiB page (script blocks all along, one TITLE problem at the very end) opens, changes and
+// is outlined like a small one.
+TEST(LspHugeDocument, TenMebibytePageKeepsWorking) {
+  // Ten sections of 1 MiB: a script block, then lines of text.
+  std::string page;
+  std::size_t lines = 0;
+  const std::size_t sections = 10;
+  for (std::size_t i = 0; i < sections; ++i) {
+    page += "<script>\nfunction f() { return 'it''s'; }\n</script>\n";
+    lines += 3;
+    while (page.size() < (i + 1) * (1u << 20)) {
+      page += "<p>Caf\xC3\xA9 text, a line of a long page.</p>\n";
+      ++lines;
+    }
+  }
+  page += "<title>a<b</title>\n";
+  Session session;
+  session.Initialize()
+      .Open("file:///huge.htm", page)
+      .Notify("textDocument/didChange",
+              {{"textDocument", {{"uri", "file:///huge.htm"}, {"version", 2}}},
+               {"contentChanges",
+                {{{"range",
+                   {{"start", {{"line", lines}, {"character", 7}}},
+                    {"end", {{"line", lines}, {"character", 7}}}}},
+                  {"text", "\xF0\x9F\x98\x80"}}}}})
+      .Request(1, "textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///huge.htm"}}}});
+  const std::vector<Json> messages = session.Run();
+  ASSERT_EQ(messages.size(), 4u);
+  const Json& changed = messages[2]["params"];
+  EXPECT_EQ(changed["version"], 2);
+  ASSERT_EQ(changed["diagnostics"].size(), 1u);
+  EXPECT_EQ(changed["diagnostics"][0]["range"]["start"],
+            Json({{"line", lines}, {"character", 10}}));
+  EXPECT_EQ(AnswerTo(messages, 1)["result"].size(), sections);
+}
+
+}  // namespace
+}  // namespace kpx::host::lsp
