@@ -32,22 +32,11 @@ constexpr LanguageRow kLanguages[] = {
     {"vb", SourceKind::kVBScript},
 };
 
-constexpr struct {
-  std::string_view extension;
-  SourceKind kind;
-} kExtensions[] = {
-    {".js", SourceKind::kJavaScript},
-    {".vbs", SourceKind::kVBScript},
-    {".php", SourceKind::kPhp},
-};
-
-// The extension of the last path segment of a URI, without query or fragment.
-std::string_view ExtensionOf(std::string_view uri) {
+// The last path segment of a URI, without query or fragment.
+std::string_view FileNameOf(std::string_view uri) {
   uri = uri.substr(0, uri.find_first_of("?#"));
   const std::size_t slash = uri.find_last_of('/');
-  if (slash != std::string_view::npos) uri.remove_prefix(slash + 1);
-  const std::size_t dot = uri.find_last_of('.');
-  return dot == std::string_view::npos ? std::string_view() : uri.substr(dot);
+  return slash == std::string_view::npos ? uri : uri.substr(slash + 1);
 }
 
 // One change: a range and its new text, or (without a range) the whole text.
@@ -87,13 +76,7 @@ OpenDocument::OpenDocument(std::string uri_in, std::string language_id_in, int64
       lines(text) {}
 
 const Document& OpenDocument::Page() const {
-  if (!page_) {
-    CompactText decoded;
-    decoded.encoding = Encoding::kUtf8;
-    decoded.text = text;
-    decoded.input_size = text.size();
-    page_ = std::make_unique<Document>(Document::Read(std::move(decoded), kind));
-  }
+  if (!page_) page_ = std::make_unique<Document>(Document::FromText(text, kind));
   return *page_;
 }
 
@@ -140,11 +123,7 @@ SourceKind KindOf(std::string_view language_id, std::string_view uri) {
   for (const LanguageRow& row : kLanguages) {
     if (SameTagName(row.id, language_id)) return row.kind;
   }
-  const std::string_view extension = ExtensionOf(uri);
-  for (const auto& row : kExtensions) {
-    if (SameTagName(row.extension, extension)) return row.kind;
-  }
-  return SourceKind::kPage;
+  return SourceKindOf(FileNameOf(uri));
 }
 
 }  // namespace kpx::host::lsp

@@ -7,6 +7,7 @@
 #include "common/string_list.h"
 #include "common/tag.h"
 #include "host/encoding.h"
+#include "host/page_run.h"
 
 namespace kpx::host::lsp {
 namespace {
@@ -18,28 +19,6 @@ std::optional<std::string> ExactAnsi(std::u16string_view text) {
   std::string ansi = platform::UnicodeToAnsi(text);
   if (platform::AnsiToUnicode(ansi) != text) return std::nullopt;
   return ansi;
-}
-
-// The inclusion hooks of every loaded plug-in that serve a tag, in load order.
-std::vector<const RecordedRegistration*> Inclusions(const PluginSet& plugins, std::string_view kind,
-                                                    std::string_view tag) {
-  std::vector<const RecordedRegistration*> found;
-  for (const auto& plugin : plugins.plugins) {
-    if (const RecordedRegistration* r = plugin->FindInclusion(kind, tag)) found.push_back(r);
-  }
-  return found;
-}
-
-// The text position of a hook's 16-bit index into an element's content.
-std::size_t ContentPosition(const Element& element, int64_t index) {
-  const int64_t clamped =
-      std::clamp<int64_t>(index, 0, static_cast<int64_t>(element.content.size()));
-  return element.content.begin + static_cast<std::size_t>(clamped);
-}
-
-UnitRange ItemRange(const Element& element, int64_t start, int64_t end) {
-  const std::size_t begin = ContentPosition(element, start);
-  return {begin, std::max(begin, ContentPosition(element, end))};
 }
 
 // Where an element ends: after its end tag or closing delimiter when it has one.
@@ -58,19 +37,6 @@ UnitRange Opening(const Element& element) {
   if (element.tag.end > element.tag.begin) return {element.start, element.tag.end + 1};
   return {element.start, std::max(element.start, element.content.begin)};
 }
-
-// The rule of a problem: the check hook of TITLE reports a "<" or ">".
-std::string RuleOf(const Document& page, const Element& element, std::size_t position) {
-  const char16_t c = position < page.text().size() ? page.text()[position] : u'\0';
-  if (element.kind == ElementKind::kTitle && c == u'<') return "title-lt";
-  if (element.kind == ElementKind::kTitle && c == u'>') return "title-gt";
-  std::string rule(PresentedTagName(element.kind));
-  std::transform(rule.begin(), rule.end(), rule.begin(),
-                 [](char x) { return x >= 'A' && x <= 'Z' ? static_cast<char>(x + 32) : x; });
-  return rule + "-check";
-}
-
-UnitRange Units(TextRange range) { return {range.begin, range.end}; }
 
 TagRewrite Refused(UnitRange range, std::string why) {
   TagRewrite rewrite;
@@ -94,13 +60,6 @@ std::optional<std::string> AnsiForRewrite(const Document& page, const TagSpan& s
         "rewrite it without damage";
   }
   return ansi;
-}
-
-const RecordedRegistration* DoctypeHooks(const PluginSet& plugins) {
-  for (const auto& plugin : plugins.plugins) {
-    if (const RecordedRegistration* r = plugin->FindParseAssemble("!DOCTYPE")) return r;
-  }
-  return nullptr;
 }
 
 // A value for a DOCTYPE field in 8-bit text, or the reason why it cannot be one.
@@ -130,52 +89,33 @@ UnitRange WithBrackets(const TagSpan& span) {
 }  // namespace
 
 std::vector<OutlineBlock> PageResults::Outline(const Document& page) const {
+  RunOptions options;
+  options.outline = true;
+  const PageResult result = RunPage(plugins_, page, std::string(), options);
   std::vector<OutlineBlock> blocks;
-  for (const Element& element : page.elements()) {
-    const std::string_view name = PresentedTagName(element.kind);
-    const auto hooks = Inclusions(plugins_, "tree", name);
-    if (element.kind == ElementKind::kTitle && hooks.empty()) continue;
-    const std::string tag_text =
-        platform::UnicodeToAnsi(PresentedTagText(page, element, /*as_written=*/false));
-    TTag tag;
-    tag.SetText(tag_text);
-    OutlineBlock block;
-    block.tag_name = std::string(name);
-    block.language =
-        element.kind == ElementKind::kPhp ? "PHP" : AnsiToUtf8(tag.GetAttribute("language"));
-    block.range = {element.start, std::max(element.start, ElementEnd(page, element))};
-    block.opening = Opening(element);
-    const Document::HookText content = page.HookContentText(element);
-    for (const RecordedRegistration* hook : hooks) {
-      for (const TreeItemRecord& item :
-           CallTreeHook(hook->tree_hook(), tag_text.c_str(), content.c_str())) {
-        block.items.push_back({item.label.value_or(u""), AnsiToUtf8(item.language.value_or("")),
-                               ItemRange(element, item.start, item.end)});
-      }
+  std::size_t next_element = 0;  // blocks come in the order of their elements
+  for (const Block& block : result.blocks) {
+    while (next_element < page.elements().size() &&
+           page.elements()[next_element].start != block.start) {
+      ++next_element;
     }
-    blocks.push_back(std::move(block));
+    if (next_element == page.elements().size()) break;
+    const Element& element = page.elements()[next_element];
+    OutlineBlock out;
+    out.tag_name = block.tag_name;
+    out.language = block.language;
+    out.range = {element.start, std::max(element.start, ElementEnd(page, element))};
+    out.opening = Opening(element);
+    for (const OutlineItem& item : block.items) out.items.push_back(item);
+    blocks.push_back(std::move(out));
   }
   return blocks;
 }
 
 std::vector<Problem> PageResults::Check(const Document& page) const {
-  std::vector<Problem> problems;
-  for (const Element& element : page.elements()) {
-    const auto hooks = Inclusions(plugins_, "check", PresentedTagName(element.kind));
-    if (hooks.empty()) continue;
-    const std::string tag_text =
-        platform::UnicodeToAnsi(PresentedTagText(page, element, /*as_written=*/false));
-    const Document::HookText content = page.HookContentText(element);
-    for (const RecordedRegistration* hook : hooks) {
-      for (const CheckItemRecord& item :
-           CallCheckHook(hook->check_hook(), tag_text.c_str(), content.c_str())) {
-        const UnitRange range = ItemRange(element, item.start, item.end);
-        problems.push_back(
-            {range, RuleOf(page, element, range.begin), AnsiToUtf8(item.message.value_or(""))});
-      }
-    }
-  }
-  return problems;
+  RunOptions options;
+  options.check = true;
+  return RunPage(plugins_, page, std::string(), options).problems;
 }
 
 std::optional<UnitRange> PageResults::DoctypeRange(const Document& page) const {
@@ -186,18 +126,18 @@ std::optional<UnitRange> PageResults::DoctypeRange(const Document& page) const {
 TagRewrite PageResults::SetDoctype(const Document& page, const FieldValues& values) const {
   if (!page.doctype()) return Refused({}, "the page has no DOCTYPE declaration");
   const TagSpan& span = *page.doctype();
-  const RecordedRegistration* hooks = DoctypeHooks(plugins_);
-  if (!hooks) return Refused(Units(span.text), "no loaded plug-in parses and assembles !DOCTYPE");
+  const RecordedRegistration* hooks = FindDoctypeHooks(plugins_);
+  if (!hooks) return Refused(span.text, "no loaded plug-in parses and assembles !DOCTYPE");
   std::string refusal;
   const std::optional<std::string> ansi = AnsiForRewrite(page, span, refusal);
-  if (!ansi) return Refused(Units(span.text), refusal);
+  if (!ansi) return Refused(span.text, refusal);
   const ParseResult parsed = CallParseHook(hooks->parse_hook, ansi->c_str());
-  if (parsed.error) return Refused(Units(span.text), "the parse hook failed: " + *parsed.error);
+  if (parsed.error) return Refused(span.text, "the parse hook failed: " + *parsed.error);
   TStringList fields;
   fields.FromText(parsed.fields);
   for (const auto& [field, value] : values) {
     const std::optional<std::string> ansi_value = FieldValue(field, value, refusal);
-    if (!ansi_value) return Refused(Units(span.text), refusal);
+    if (!ansi_value) return Refused(span.text, refusal);
     fields.SetValueOf(field, *ansi_value);
   }
   // The tag name as the page spells it; the parse hook does not keep it.
@@ -205,12 +145,11 @@ TagRewrite PageResults::SetDoctype(const Document& page, const FieldValues& valu
   const AssembleResult assembled =
       CallAssembleHook(hooks->assemble_hook, tag_name.c_str(), fields.ToText().c_str());
   if (assembled.error || assembled.text.empty()) {
-    return Refused(Units(span.text),
-                   "the assemble hook gave no declaration" +
-                       (assembled.error ? ": " + *assembled.error : std::string()));
+    return Refused(span.text, "the assemble hook gave no declaration" +
+                                  (assembled.error ? ": " + *assembled.error : std::string()));
   }
   TagRewrite rewrite;
-  rewrite.range = Units(span.text);
+  rewrite.range = span.text;
   rewrite.text = platform::AnsiToUnicode(assembled.text);
   return rewrite;
 }
@@ -231,7 +170,7 @@ TagRewrite PageResults::EditMeta(const Document& page, std::size_t index,
   const std::optional<std::string> ansi_attribute = ExactAnsi(Utf8ToUtf16(attribute));
   const std::optional<std::string> ansi_value = ExactAnsi(Utf8ToUtf16(value));
   if (!ansi_attribute || !ansi_value) {
-    return Refused(Units(span.text),
+    return Refused(span.text,
                    "the attribute or value holds characters that Windows-1252 "
                    "cannot represent");
   }
@@ -240,22 +179,21 @@ TagRewrite PageResults::EditMeta(const Document& page, std::size_t index,
     if (!hook) hook = plugin->FindValidate("META", *ansi_attribute);
   }
   if (!hook)
-    return Refused(Units(span.text),
-                   "no loaded plug-in handles the META attribute '" + attribute + "'");
+    return Refused(span.text, "no loaded plug-in handles the META attribute '" + attribute + "'");
   std::string refusal;
   const std::optional<std::string> tag_text = AnsiForRewrite(page, span, refusal);
-  if (!tag_text) return Refused(Units(span.text), refusal);
+  if (!tag_text) return Refused(span.text, refusal);
   if (tag_text->size() >= KPX_HOST_BUFFER_CAPACITY) {
-    return Refused(Units(span.text), "the META tag is too long for the host buffer");
+    return Refused(span.text, "the META tag is too long for the host buffer");
   }
   const ValidateResult result = CallValidateHook(hook->attribute_hook, ansi_attribute->c_str(),
                                                  ansi_value->c_str(), *tag_text);
   if (result.error || result.tag.empty()) {
-    return Refused(Units(span.text), "the attribute hook gave no tag" +
-                                         (result.error ? ": " + *result.error : std::string()));
+    return Refused(span.text, "the attribute hook gave no tag" +
+                                  (result.error ? ": " + *result.error : std::string()));
   }
   TagRewrite rewrite;
-  rewrite.range = Units(span.text);
+  rewrite.range = span.text;
   rewrite.text = platform::AnsiToUnicode(result.tag);
   return rewrite;
 }
@@ -271,7 +209,7 @@ TagRewrite PageResults::FoldMetaUrl(const Document& page, std::size_t index) con
   if (index >= page.metas().size()) return Refused({}, "no such META tag");
   const TagSpan& span = page.metas()[index];
   const std::string url = MetaUrl(page, index);
-  TagRewrite rewrite = url.empty() ? Refused(Units(span.text), "the META tag has no url attribute")
+  TagRewrite rewrite = url.empty() ? Refused(span.text, "the META tag has no url attribute")
                                    : EditMeta(page, index, "url", url);
   if (url.empty() || (rewrite.refusal.empty() && rewrite.text == page.Slice(span.text))) {
     rewrite.applies = false;

@@ -19,16 +19,15 @@
 
 #include "host/document.h"
 #include "host/lsp/positions.h"
+#include "host/page_results.h"
 #include "host/plugin_host.h"
 
 namespace kpx::host::lsp {
 
-// One item that a tree hook reported.
-struct OutlineItem {
-  std::u16string label;  // as reported; may be empty
-  std::string language;  // UTF-8
-  UnitRange range;
-};
+// The records of the page path (host/page_results.h) that the server passes on as they are:
+// OutlineItem (label, language, range) and Problem (rule, severity, message, range).
+using host::OutlineItem;
+using host::Problem;
 
 // One script block (SCRIPT element, ASP or PHP block, whole script file) with its items.
 struct OutlineBlock {
@@ -37,13 +36,6 @@ struct OutlineBlock {
   UnitRange range;       // the whole element, its end tag or closing delimiter included
   UnitRange opening;     // its start tag or opening delimiter, inside `range`
   std::vector<OutlineItem> items;
-};
-
-// One problem that a check hook reported.
-struct Problem {
-  UnitRange range;
-  std::string rule;     // stable rule id, e.g. "title-lt"
-  std::string message;  // UTF-8
 };
 
 // The new text of one tag, or why there is none.

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/positions.h"
+
 namespace kpx::host::lsp {
 
 enum class PositionEncoding { kUtf16, kUtf8, kUtf32 };
@@ -33,12 +35,8 @@ struct Position {
   friend bool operator==(const Position&, const Position&) = default;
 };
 
-// An offset range [begin, end) of the UTF-16 text.
-struct UnitRange {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  friend bool operator==(const UnitRange&, const UnitRange&) = default;
-};
+// An offset range [begin, end) of the UTF-16 text: the page path's own range type.
+using UnitRange = host::TextRange;
 
 // The start offsets of the lines of a text. Building it is linear in the text; it refers to no
 // text, so every call takes the text it was built from.

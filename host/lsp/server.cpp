@@ -7,10 +7,6 @@
 #include "host/lsp/features.h"
 #include "host/lsp/framing.h"
 
-#ifndef KPX_LSP_SERVER_VERSION
-#define KPX_LSP_SERVER_VERSION "0"
-#endif
-
 namespace kpx::host::lsp {
 namespace {
 
@@ -200,7 +196,7 @@ Json Server::Initialize(const Json& params) {
                                                                           : Json::object());
   initialized_ = true;
   return {{"capabilities", Capabilities(client_.encoding)},
-          {"serverInfo", {{"name", "kpxhost"}, {"version", KPX_LSP_SERVER_VERSION}}}};
+          {"serverInfo", {{"name", "kpxhost"}, {"version", KPX_VERSION}}}};
 }
 
 Json Server::Shutdown(const Json& /*params*/) {

@@ -33,7 +33,7 @@ Json Symbol(const PositionMapper& mapper, std::string name, std::string detail, 
 }
 
 std::string ItemName(const OutlineItem& item) {
-  return item.label.empty() ? std::string("(anonymous)") : Utf16ToUtf8(item.label);
+  return item.label.empty() ? std::string("(anonymous)") : item.label;
 }
 
 std::string BlockName(const OutlineBlock& block) {
