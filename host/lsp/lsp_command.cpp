@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/lsp/server.h"
+#include "host/plugin_folder.h"
 #include "host/plugin_host.h"
 
 namespace kpx::host::lsp {
@@ -51,7 +52,7 @@ void AddLspCommand(CLI::App& app) {
   auto options = std::make_shared<LspOptions>();
   CLI::App* command = app.add_subcommand("lsp", kDescription);
   command->add_option("--plugins", options->folder,
-                      "Folder whose *.kpx plug-ins are loaded (default: beside kpxhost)");
+                      std::string("Folder whose *.kpx plug-ins are loaded. ") + kPluginFolderHelp);
   command->add_flag("--stdio", options->stdio,
                     "Accepted for clients that pass it; the server always uses standard streams");
   command->footer(kFooter);
