@@ -182,7 +182,8 @@ Json CommandEdit(const PageResults& results, DocumentStore& documents, const Jso
   if (command != kDoctypeSetCommand && command != kMetaEditCommand) {
     throw RpcError(kInvalidParams, "unknown command: " + command);
   }
-  const Json& arguments = params.contains("arguments") ? params["arguments"] : Json::array();
+  static const Json kNoArguments = Json::array();
+  const Json& arguments = params.contains("arguments") ? params["arguments"] : kNoArguments;
   if (!arguments.is_array()) throw RpcError(kInvalidParams, "arguments must be an array");
   const OpenDocument* document = documents.Find(StringArgument(arguments, 0, "the document URI"));
   if (!document)

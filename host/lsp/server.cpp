@@ -12,6 +12,19 @@ namespace {
 
 constexpr int kSyncIncremental = 2;
 
+// Messages nest a few levels; anything deeper than this is refused (the library's copies, dumps
+// and comparisons recurse, so a deep value could exhaust the stack).
+constexpr int kMaxDepth = 64;
+
+// A member of a message by reference (never a copy), or a shared empty value.
+const Json& MemberOr(const Json& object, const char* key, const Json& fallback) {
+  return object.contains(key) ? object[key] : fallback;
+}
+const Json& ParamsOf(const Json& message) {
+  static const Json kNoParams = Json::object();
+  return MemberOr(message, "params", kNoParams);
+}
+
 const std::string& StringAt(const Json& object, const char* key) {
   const Json& value = object.at(key);
   if (!value.is_string()) {
@@ -28,7 +41,8 @@ const Json& ObjectAt(const Json& object, const char* key) {
 }
 
 int64_t VersionAt(const Json& document) {
-  const Json& version = document.contains("version") ? document["version"] : Json();
+  static const Json kNoVersion;
+  const Json& version = MemberOr(document, "version", kNoVersion);
   return version.is_number_integer() ? version.get<int64_t>() : 0;
 }
 
@@ -65,9 +79,30 @@ Server::Server(const PluginSet& plugins, std::ostream& out, std::ostream& log)
     : results_(plugins), out_(out), log_(log) {}
 
 void Server::Handle(std::string_view body) {
-  Json message = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  bool too_deep = false;
+  Json message = Json::parse(
+      body,
+      [&too_deep](int depth, Json::parse_event_t, Json&) {
+        if (depth <= kMaxDepth) return true;
+        too_deep = true;
+        return false;  // dropped, so that nothing deep is ever built
+      },
+      /*allow_exceptions=*/false);
   if (message.is_discarded()) {
     RespondError(nullptr, kParseError, "the message is not valid JSON");
+    return;
+  }
+  if (too_deep) {
+    const std::string why =
+        "the message nests deeper than " + std::to_string(kMaxDepth) + " levels";
+    const bool has_id = message.is_object() && message.contains("id");
+    if (!has_id) {
+      Log(why);  // a notification gets no answer
+    } else if (message["id"].is_string() || message["id"].is_number_integer()) {
+      RespondError(message["id"], kInvalidRequest, why);
+    } else {
+      RespondError(nullptr, kInvalidRequest, why);
+    }
     return;
   }
   if (!message.is_object()) {
@@ -108,8 +143,7 @@ void Server::HandleRequest(const Json& message) {
   } else if (!handler) {
     RespondError(id, kMethodNotFound, "unknown method: " + method);
   } else {
-    const Json params = message.contains("params") ? message["params"] : Json::object();
-    Send(Answer(id, *handler, params));
+    Send(Answer(id, *handler, ParamsOf(message)));
   }
 }
 
@@ -136,7 +170,7 @@ void Server::HandleNotification(const Json& message) {
   for (const NotificationRow& row : kNotifications) {
     if (row.method != method) continue;
     try {
-      (this->*row.handler)(message.contains("params") ? message["params"] : Json::object());
+      (this->*row.handler)(ParamsOf(message));
     } catch (const std::exception& error) {
       Log(method + ": " + error.what());
     }
@@ -148,9 +182,13 @@ void Server::HandleNotification(const Json& message) {
 void Server::HandleResponse(const Json& message) {
   // The only requests the server sends are workspace/applyEdit.
   if (message.contains("error")) {
-    Log("the client refused an edit: " + message["error"].dump());
+    const Json& error = message["error"];
+    const bool has_text =
+        error.is_object() && error.contains("message") && error["message"].is_string();
+    Log("the client answered an edit with an error: " +
+        (has_text ? error["message"].get<std::string>() : std::string("(no message)")));
   } else if (message["result"].is_object() && message["result"].value("applied", true) == false) {
-    Log("the client did not apply an edit: " + message["result"].dump());
+    Log("the client did not apply an edit");
   }
 }
 
@@ -191,9 +229,9 @@ void Server::PublishDiagnostics(const OpenDocument& document) {
 
 Json Server::Initialize(const Json& params) {
   if (initialized_) throw RpcError(kInvalidRequest, "initialize came twice");
-  client_ =
-      AbilitiesFrom(params.is_object() && params.contains("capabilities") ? params["capabilities"]
-                                                                          : Json::object());
+  static const Json kNoCapabilities = Json::object();
+  client_ = AbilitiesFrom(params.is_object() ? MemberOr(params, "capabilities", kNoCapabilities)
+                                             : kNoCapabilities);
   initialized_ = true;
   return {{"capabilities", Capabilities(client_.encoding)},
           {"serverInfo", {{"name", "kpxhost"}, {"version", KPX_VERSION}}}};
@@ -244,10 +282,10 @@ void Server::DidOpen(const Json& params) {
 
 void Server::DidChange(const Json& params) {
   OpenDocument& document = DocumentOf(params);
+  static const Json kNoChanges;
   if (std::optional<std::string> error =
           documents_.Change(document, VersionAt(params["textDocument"]),
-                            params.contains("contentChanges") ? params["contentChanges"] : Json(),
-                            client_.encoding)) {
+                            MemberOr(params, "contentChanges", kNoChanges), client_.encoding)) {
     Log("didChange of " + document.uri + " ignored: " + *error);
     return;
   }

@@ -247,15 +247,15 @@ void CheckSymbols(const Json& symbols, int depth, int* deepest) {
 TEST(LspSession, SymbolsNestAndStayInside) {
   const std::string page =
       "<script>\nfunction a() {}\nvar s = '<% Function F() %>';\nvar f = function () {};\n"
-      "</script>\n<?php function p() {} ?>";
+      "</script>\n<% Sub S()\nEnd Sub %>";
   Session session;
   session.Initialize()
-      .Open("file:///n.php", page, "php")
-      .Request(1, "textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///n.php"}}}});
+      .Open("file:///n.asp", page, "asp")
+      .Request(1, "textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///n.asp"}}}});
   const Json symbols = AnswerTo(session.Run(), 1)["result"];
   ASSERT_EQ(symbols.size(), 2u) << symbols.dump();
   EXPECT_EQ(symbols[0]["name"], "SCRIPT JavaScript");
-  EXPECT_EQ(symbols[1]["name"], "_PHP PHP");
+  EXPECT_EQ(symbols[1]["name"], "_ASP VBScript");
   int deepest = 0;
   CheckSymbols(symbols, 0, &deepest);
   EXPECT_EQ(deepest, 2);
@@ -326,6 +326,38 @@ TEST(LspHugeDocument, TenMebibytePageKeepsWorking) {
   EXPECT_EQ(changed["diagnostics"][0]["range"]["start"],
             Json({{"line", lines}, {"character", 10}}));
   EXPECT_EQ(AnswerTo(messages, 1)["result"].size(), sections);
+}
+
+}  // namespace
+}  // namespace kpx::host::lsp
+
+namespace kpx::host::lsp {
+namespace {
+
+// Deep nesting is refused before anything copies, dumps or compares it (those recurse): the
+// answer names the limit, and a million levels do not exhaust the stack.
+TEST(LspSession, DeepNestingIsRefused) {
+  for (const std::size_t depth : {70u, 1000000u}) {
+    SCOPED_TRACE(depth);
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    Session session;
+    session
+        .Raw(Session::Framed(
+            R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":)" + deep +
+            "}}"))
+        .Initialize()
+        .Raw(Session::Framed(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":)" +
+                             deep + "}"))
+        .Request(2, "shutdown");
+    const std::vector<Json> messages = session.Run();
+    ASSERT_EQ(messages.size(), 3u) << "a notification too deep is only logged";
+    EXPECT_EQ(ErrorCode(messages[0]), kInvalidRequest);
+    EXPECT_EQ(messages[0]["id"], 1);
+    EXPECT_EQ(ErrorCode(messages[1]), 0) << "the session goes on";
+    EXPECT_EQ(messages[2]["id"], 2);
+    EXPECT_NE(session.log().find("deeper than"), std::string::npos);
+    EXPECT_EQ(session.status(), 0);
+  }
 }
 
 }  // namespace
