@@ -12,7 +12,9 @@
 #define KPX_COMMON_PLATFORM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +91,38 @@ struct IniEntry {
 };
 // IniSectionKeys with IniValue of each key, the file read once (on POSIX: parsed once).
 std::vector<IniEntry> IniSectionEntries(const std::string& path, const std::string& section);
+
+// ---- Files that the host rewrites ----
+// What tells one state of a file from another: which file it is, how long and when it last
+// changed, and what may be done with it.
+struct FileState {
+  std::uint64_t device = 0;  // POSIX: device and inode; Windows: volume serial and file index
+  std::uint64_t file = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // the last modification, in the system's finest unit
+  std::uint64_t links = 0;    // names (hard links) the file has
+  bool regular = false;       // a regular file: no folder, pipe, device or socket
+  bool read_only = false;     // POSIX: no write permission for anyone, or not for this process;
+                              // Windows: the read-only attribute
+  // The same file, unchanged since: identity, size and modification time.
+  bool SameAs(const FileState& other) const {
+    return device == other.device && file == other.file && size == other.size &&
+           modified == other.modified;
+  }
+};
+// The state of the file at `path`, symbolic links followed; nullopt when there is none.
+std::optional<FileState> StateOfFile(const std::filesystem::path& path);
+
+// Replaces the contents of the regular file `target` (no symbolic link) by `bytes` so that a
+// reader sees all of the old bytes or all of the new ones, even across a crash: a new file in
+// the same folder is created exclusively with the target's permissions (never wider), given the
+// target's owner and group where the process may (POSIX), written and synced; then, if the
+// target is still in state `expected`, it is renamed over the target and the folder is synced.
+// An interruption while the new file exists (POSIX: SIGINT, SIGTERM, SIGHUP; Windows: Ctrl-C,
+// Ctrl-Break, closing the console) removes it before the process ends. False with `error` set
+// when a step fails or the target changed; the target is then unchanged and no new file is left.
+bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                           const FileState& expected, std::string* error);
 
 // ---- Crash reports of the host ----
 // After InstallCrashReport, a fatal fault of the process (POSIX: SIGSEGV, SIGBUS, SIGILL, SIGFPE,

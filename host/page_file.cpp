@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <map>
 #include <sstream>
 #include <system_error>
 
@@ -14,49 +14,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A name beside `target` that no file has yet.
-std::optional<fs::path> FreshTemporaryPath(const fs::path& target) {
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::ostringstream name;
-    name << '.' << target.filename().string() << ".kpxhost-" << std::hex << random() << ".tmp";
-    fs::path candidate = target.parent_path() / name.str();
-    std::error_code ec;
-    if (!fs::exists(candidate, ec) && !ec) return candidate;
-  }
-  return std::nullopt;
+// The state in which each page was read, by the path it was read from, so that a rewrite can
+// tell whether another program changed the page meanwhile.
+std::map<fs::path, platform::FileState>& StatesAtRead() {
+  static std::map<fs::path, platform::FileState> states;
+  return states;
 }
-
-// Removes the temporary file on every path out unless the rename took it.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
-    if (!path_.empty()) {
-      std::error_code ignored;
-      fs::remove(path_, ignored);
-    }
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  const fs::path& path() const { return path_; }
-  void Release() { path_.clear(); }
-
- private:
-  fs::path path_;
-};
 
 }  // namespace
 
 namespace {
 
-// Opens a file for reading, or says why it cannot be read.
+// Opens a file for reading, or says why it cannot be read. Only a regular file is opened: a
+// pipe or a device could block the read or never end it. The state of the file before it is
+// opened is kept for a later rewrite; a change during the read then shows as a change.
 std::optional<std::ifstream> OpenForReading(const fs::path& path, std::string* error) {
+  const std::optional<platform::FileState> state = platform::StateOfFile(path);
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) {
+  if (!state || ec || !fs::exists(status)) {
     *error = "no such file";
     return std::nullopt;
   }
@@ -64,11 +40,16 @@ std::optional<std::ifstream> OpenForReading(const fs::path& path, std::string* e
     *error = "is a folder, not a file";
     return std::nullopt;
   }
+  if (!state->regular || !fs::is_regular_file(status)) {
+    *error = "is not a regular file (a pipe, device or socket)";
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot be opened for reading";
     return std::nullopt;
   }
+  StatesAtRead()[path] = *state;
   return in;
 }
 
@@ -127,37 +108,40 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
     *error = "cannot be written: " + ec.message();
     return false;
   }
-  const fs::perms permissions = fs::status(target, ec).permissions();
-  if (ec) {
-    *error = "cannot be written: " + ec.message();
+  const std::optional<platform::FileState> now = platform::StateOfFile(target);
+  if (!now) {
+    *error = "no longer exists; it is not written again";
     return false;
   }
-  const std::optional<fs::path> temporary_path = FreshTemporaryPath(target);
-  if (!temporary_path) {
-    *error = "cannot be written: no free name for a temporary file in its folder";
+  const auto read = StatesAtRead().find(platform::PathFromUtf8(path));
+  if (read != StatesAtRead().end() && !now->SameAs(read->second)) {
+    *error = "changed on disk since it was read; not overwritten";
     return false;
   }
-  TemporaryFile temporary(*temporary_path);
-  {
-    std::ofstream out(temporary.path(), std::ios::binary | std::ios::trunc);
-    if (!out) {
-      *error = "cannot be written: cannot create a temporary file in its folder";
-      return false;
+  if (!now->regular) {
+    *error = "is not a regular file; not written";
+    return false;
+  }
+  if (now->read_only) {
+    *error = "is read-only; not written";
+    return false;
+  }
+  // A new file renamed over one name of several would part it from the others; writing through
+  // the shared file could leave it half-written. Such a page is left alone.
+  if (now->links > 1) {
+    *error = "has " + std::to_string(now->links) +
+             " hard links, which a rewrite would part from it; not written";
+    return false;
+  }
+  if (!platform::ReplaceFileAtomically(target, bytes, *now, error)) {
+    *error = "cannot be written: " + *error;
+    return false;
+  }
+  if (read != StatesAtRead().end()) {
+    if (const std::optional<platform::FileState> written = platform::StateOfFile(target)) {
+      read->second = *written;
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      *error = "cannot be written: writing the temporary file failed";
-      return false;
-    }
   }
-  fs::permissions(temporary.path(), permissions, ec);  // best effort: a copy keeps going
-  fs::rename(temporary.path(), target, ec);
-  if (ec) {
-    *error = "cannot be written: " + ec.message();
-    return false;
-  }
-  temporary.Release();
   return true;
 }
 

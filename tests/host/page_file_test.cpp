@@ -120,13 +120,13 @@ TEST(PageFile, ReplaceWritesAllBytesAndLeavesNoTemporaryFile) {
 
 TEST(PageFile, AFailedReplaceLeavesTheTargetAndNoTemporaryFile) {
   ScratchFolder folder;
-  // A folder cannot be replaced by a file: the rename fails after the temporary file is written.
+  // A folder is no page: it is refused before anything is written.
   const fs::path target = folder.path() / "page.htm";
   fs::create_directory(target);
   folder.File("page.htm/inside.txt", "kept");
   std::string error;
   EXPECT_FALSE(ReplaceFileContents(target.string(), "new", &error));
-  EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
   EXPECT_TRUE(fs::is_directory(target));
   EXPECT_EQ(Bytes((target / "inside.txt").string()), "kept");
   EXPECT_EQ(folder.EntryCount(), 1u);
@@ -134,6 +134,79 @@ TEST(PageFile, AFailedReplaceLeavesTheTargetAndNoTemporaryFile) {
   // A file in a folder that does not exist: nothing is created.
   EXPECT_FALSE(ReplaceFileContents((folder.path() / "no" / "page.htm").string(), "x", &error));
   EXPECT_EQ(folder.EntryCount(), 1u);
+}
+
+// What happens to a page between its read and its rewrite, or what it is, can forbid the
+// rewrite: the page then keeps what it holds and no temporary file is left.
+TEST(PageFile, RewriteRefusedWhenThePageChangedOrMayNotBeWritten) {
+  struct Case {
+    const char* what;
+    void (*after_read)(const ScratchFolder& folder, const fs::path& page);
+    const char* error;
+    const char* left;  // the page's bytes afterwards; null: no page
+  } cases[] = {
+      {"saved by another program",
+       [](const ScratchFolder&, const fs::path& page) {
+         std::ofstream(page, std::ios::binary | std::ios::app) << " and theirs";
+       },
+       "changed on disk since it was read", "old and theirs"},
+      {"replaced by another file of the same size",
+       [](const ScratchFolder& folder, const fs::path& page) {
+         folder.File("other.htm", "new");
+         fs::rename(folder.path() / "other.htm", page);
+       },
+       "changed on disk since it was read", "new"},
+      {"deleted", [](const ScratchFolder&, const fs::path& page) { fs::remove(page); },
+       "no longer exists", nullptr},
+      {"read-only",
+       [](const ScratchFolder&, const fs::path& page) {
+         fs::permissions(page,
+                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       },
+       "is read-only", "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    const std::string page = folder.File("page.htm", "old");
+    std::string error;
+    ASSERT_TRUE(ReadFileBytes(page, &error)) << error;
+    c.after_read(folder, page);
+    EXPECT_FALSE(ReplaceFileContents(page, "mine", &error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    if (c.left != nullptr) {
+      EXPECT_EQ(Bytes(page), c.left);
+      fs::permissions(page, fs::perms::owner_write, fs::perm_options::add);
+    } else {
+      EXPECT_FALSE(fs::exists(page));
+    }
+    EXPECT_EQ(folder.EntryCount(), c.left != nullptr ? 1u : 0u);
+  }
+}
+
+TEST(PageFile, RewriteOfAPageWithHardLinksIsRefused) {
+  ScratchFolder folder;
+  const std::string page = folder.File("page.htm", "old");
+  std::error_code ec;
+  fs::create_hard_link(page, folder.path() / "second-name.htm", ec);
+  if (ec) GTEST_SKIP() << "no hard links here: " << ec.message();
+  std::string error;
+  EXPECT_FALSE(ReplaceFileContents(page, "new", &error));
+  EXPECT_NE(error.find("2 hard links"), std::string::npos) << error;
+  EXPECT_EQ(Bytes(page), "old");
+  EXPECT_EQ(Bytes((folder.path() / "second-name.htm").string()), "old");
+  EXPECT_EQ(folder.EntryCount(), 2u);
+}
+
+TEST(PageFile, RewriteAfterARewriteOfTheSamePageIsAllowed) {
+  ScratchFolder folder;
+  const std::string page = folder.File("page.htm", "old");
+  std::string error;
+  ASSERT_TRUE(ReadFileBytes(page, &error)) << error;
+  ASSERT_TRUE(ReplaceFileContents(page, "first", &error)) << error;
+  ASSERT_TRUE(ReplaceFileContents(page, "second", &error)) << error;
+  EXPECT_EQ(Bytes(page), "second");
 }
 
 TEST(PageFile, ReplaceThroughALinkRewritesTheFileItPointsTo) {
