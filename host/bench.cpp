@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <limits>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -280,8 +281,9 @@ Answer Serve(const LoadedPlugin& plugin, std::string_view line) {
   Json object;
   try {
     object = Json::parse(line);
-  } catch (const Json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at ..." without the library's tag.
+  } catch (const Json::exception& e) {
+    // "[json.exception.parse_error.101] parse error at ..." without the library's tag; a number
+    // beyond the range of every number type ("out_of_range.406") is such an error too.
     std::string message = e.what();
     const std::size_t tag_end = message.find("] ");
     if (tag_end != std::string::npos) message.erase(0, tag_end + 2);
@@ -313,6 +315,10 @@ std::string AnswerRequest(const LoadedPlugin& plugin, std::string_view line) {
   } catch (const BadRequest& e) {
     answer = Answer::object();
     answer["error"] = JsonText(e.what());
+  } catch (const std::bad_alloc&) {
+    // A request too large to serve: the bench answers it and goes on with the next line.
+    answer = Answer::object();
+    answer["error"] = "out of memory while serving this request";
   }
   // ensure_ascii: every character above U+007F is written as a \u escape, so the answer is
   // plain ASCII whatever the bytes of the texts.

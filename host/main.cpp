@@ -2,7 +2,9 @@
 // does, exporting the six registration entry points from this executable, and offers the
 // commands of commands.h and page_cli.h.
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -79,18 +81,23 @@ int main(int argc, char** argv) {
   std::vector<char*> pointers = ArgumentPointers(program.data(), arguments);
   try {
     app.parse(static_cast<int>(pointers.size()), pointers.data());
+    if (plugins->parsed()) {
+      return kpx::host::RunPluginsCommand(plugins_options, std::cout, std::cerr);
+    }
+    if (call->parsed()) {
+      return kpx::host::RunCallCommand(call_options, std::cin, std::cout, std::cerr);
+    }
   } catch (const CLI::RuntimeError& e) {
     // A page command ends with its own exit status by throwing CLI::RuntimeError(status).
     return e.get_exit_code();
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e);
     return status == 0 ? kpx::host::kExitOk : kpx::host::kExitUsage;
-  }
-  if (plugins->parsed()) {
-    return kpx::host::RunPluginsCommand(plugins_options, std::cout, std::cerr);
-  }
-  if (call->parsed()) {
-    return kpx::host::RunCallCommand(call_options, std::cin, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    // Whatever ran out of memory (a huge page, a plug-in's answer) ends as an error line; what
+    // was written so far stays whole, since nothing is written half.
+    std::fputs("kpxhost: error: out of memory\n", stderr);
+    return kpx::host::kExitLoadFailure;
   }
   // A page command ran from its own callback.
   return kpx::host::kExitOk;

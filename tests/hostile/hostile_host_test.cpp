@@ -3,6 +3,7 @@
 // within the time limit with the right answer or a clear error; a crash, a sanitizer report or a
 // hang fails the test. The inputs are generated here, into the build tree.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -478,6 +479,51 @@ TEST(OddPages, BinaryFiles) {
 }
 
 // ---- Broken plug-in files ----
+
+// Each page command, for files that no page command may wait on or read without bound.
+const char* const kPageCommands[] = {"outline", "check", "doctype", "meta --edit content=1"};
+
+TEST(HostileFiles, NoRegularFileIsAnErrorLineNeverAHang) {
+  const fs::path folder = WorkFolder();
+  const fs::path fifo = folder / "nobody-writes.htm";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& file : {fifo.string(), std::string("/dev/zero")}) {
+    for (const char* command : kPageCommands) {
+      SCOPED_TRACE(std::string(command) + " " + file);
+      const HostRun run = RunHost(folder, std::string(command) + " " + Quoted(file));
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_NE(run.err.find(file + ": error: "), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("not a regular file"), std::string::npos) << run.err;
+    }
+  }
+}
+
+// A page larger than what the address space leaves: an error line and status 2 from every page
+// command, never an abort. The sanitizers and valgrind reserve address space of their own, so
+// the limit would say nothing there.
+TEST(HostileFiles, HugePageUnderAnAddressSpaceLimitIsAnErrorLine) {
+  if (KPX_HOSTILE_SANITIZED || std::getenv("KPX_HOSTILE_LAUNCHER") != nullptr) {
+    GTEST_SKIP() << "the address-space limit needs the plain build";
+  }
+  const fs::path folder = WorkFolder();
+  const fs::path page = folder / "huge.htm";
+  {
+    std::ofstream out(page, std::ios::binary);
+    const std::string block = "<p>" + std::string(1 << 20, 'x') + "</p>\n";
+    for (int i = 0; i < 100; ++i) out << block;
+  }
+  for (const char* command : kPageCommands) {
+    SCOPED_TRACE(command);
+    // 150 MiB of address space: the program and its libraries fit, a second copy of the page
+    // does not.
+    const HostRun run =
+        RunHost(folder, std::string("--version >/dev/null; ulimit -v 153600; ") +
+                            Quoted(KPX_HOSTILE_HOST) + " " + command + " " + Quoted(page.string()));
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run.err;
+  }
+}
 
 TEST(BrokenPlugins, BrokenModulesBesideGoodOnes) {
   const fs::path folder = WorkFolder();
