@@ -6,7 +6,8 @@
 # The valgrind preset runs each test program through memcheck (as the emulator of its tests) and
 # sets KPX_HOSTILE_LAUNCHER so that the hostile-input tests start kpxhost under memcheck too. The
 # differential tests and the 64 MiB blocks are left to the other builds: under memcheck they
-# would take minutes and test nothing that the smaller cases miss.
+# would take minutes and test nothing that the smaller cases miss. The tests of plug-ins that
+# crash on purpose are left out too: memcheck reports the crash itself as the error it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
