@@ -5,6 +5,7 @@
 
 #include "common/platform.h"
 #include "host/bench.h"
+#include "host/encoding.h"
 #include "host/json_text.h"
 #include "host/plugin_host.h"
 
@@ -18,8 +19,15 @@ void Write(std::ostream& stream, const std::string& text) {
   stream.flush();
 }
 
+// Every line of the output is UTF-8. File names are UTF-8 already (platform.h); a system message
+// may come in the code page, and the plug-ins' 8-bit texts always do.
+std::string Utf8Text(const std::string& text) { return Utf16ToUtf8(ArgumentToUtf16(text)); }
+std::string AnsiToUtf8(const std::string& text) {
+  return Utf16ToUtf8(platform::AnsiToUnicode(text));
+}
+
 std::string FailureLine(const LoadFailure& failure) {
-  return failure.path + ": error: " + failure.reason + "\n";
+  return Utf8Text(failure.path) + ": error: " + Utf8Text(failure.reason) + "\n";
 }
 
 // One registration as a line of the listing: the entry point and its texts.
@@ -27,13 +35,13 @@ std::string RegistrationLine(const RecordedRegistration& r) {
   std::string line = "  " + std::string(EntryName(r.entry));
   switch (r.entry) {
     case HostEntry::kRegisterInclusion:
-      line += " " + r.kind + " " + r.tag;
+      line += " " + AnsiToUtf8(r.kind) + " " + AnsiToUtf8(r.tag);
       break;
     case HostEntry::kRegisterValidatePlugin:
-      line += " " + r.tag + " " + r.attribute;
+      line += " " + AnsiToUtf8(r.tag) + " " + AnsiToUtf8(r.attribute);
       break;
     case HostEntry::kRegisterParseAssemblePlugins:
-      line += " " + r.tag;
+      line += " " + AnsiToUtf8(r.tag);
       break;
     case HostEntry::kRegisterEditPlugin:
     case HostEntry::kRegisterTypeEditPlugin:
@@ -46,7 +54,7 @@ std::string RegistrationLine(const RecordedRegistration& r) {
 std::string TextListing(const PluginSet& set) {
   std::string text;
   for (const auto& plugin : set.plugins) {
-    text += plugin->path() + "\n";
+    text += Utf8Text(plugin->path()) + "\n";
     if (plugin->registrations().empty()) text += "  (no registrations)\n";
     for (const RecordedRegistration& r : plugin->registrations()) text += RegistrationLine(r);
   }
@@ -58,7 +66,7 @@ std::string JsonListing(const PluginSet& set) {
   for (const auto& plugin : set.plugins) {
     // The registrations in the form of the bench's "registrations" answer.
     Answer entry = Answer::object();
-    entry["file"] = BytesToJsonText(plugin->path());
+    entry["file"] = Utf8Text(plugin->path());
     entry["registrations"] =
         Answer::parse(AnswerRequest(*plugin, R"({"op":"registrations"})"))["registrations"];
     plugins.push_back(std::move(entry));
@@ -66,8 +74,8 @@ std::string JsonListing(const PluginSet& set) {
   Answer failures = Answer::array();
   for (const LoadFailure& failure : set.failures) {
     Answer entry = Answer::object();
-    entry["file"] = BytesToJsonText(failure.path);
-    entry["error"] = BytesToJsonText(failure.reason);
+    entry["file"] = Utf8Text(failure.path);
+    entry["error"] = Utf8Text(failure.reason);
     failures.push_back(std::move(entry));
   }
   Answer listing = Answer::object();

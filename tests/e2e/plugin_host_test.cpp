@@ -98,11 +98,12 @@ TEST(PluginsCommand, ExitStatusTwoWithOneLinePerFailure) {
   const std::string errors = err.str();
   EXPECT_EQ(errors.rfind(broken + ": error: not a loadable module: ", 0), 0u) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
+  // The probe's 8-bit tag "\xC9T\xC9" (code page) is listed in UTF-8, like every other text.
   EXPECT_EQ(out.str(), (folder.path() / "BenchProbe.kpx").string() +
                            "\n"
                            "  RegisterValidatePlugin META url\n"
                            "  RegisterInclusion tree SCRIPT\n"
-                           "  RegisterInclusion check \xC9T\xC9\n"
+                           "  RegisterInclusion check \xC3\x89T\xC3\x89\n"
                            "  RegisterParseAssemblePlugins !DOCTYPE\n"
                            "  RegisterEditPlugin\n");
 
