@@ -188,7 +188,7 @@ LoadedPlugin::~LoadedPlugin() {
 
 std::unique_ptr<LoadedPlugin> LoadedPlugin::Load(const std::string& path, std::string* error) {
   std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
+  const fs::file_status status = fs::status(platform::PathFromUtf8(path), ec);
   if (!fs::exists(status)) {
     *error = "no such file";
     return nullptr;
