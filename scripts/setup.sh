@@ -30,7 +30,7 @@ native_packages=(
   nlohmann-json3-dev libcli11-dev libbenchmark-dev
   libclang-rt-14-dev valgrind universal-ctags libjs-jquery
   dpkg-dev file unzip
-  nodejs neovim
+  nodejs neovim emacs-nox elpa-eglot
 )
 # The 32-bit Windows build and Wine to run it (Wine's 32-bit half needs the i386 architecture).
 windows_packages=(g++-mingw-w64-i686-posix wine wine32:i386)
