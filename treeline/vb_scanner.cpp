@@ -202,6 +202,19 @@ bool KeywordAt(AnsiWindow& window, std::size_t i, std::string_view keyword) {
   return true;
 }
 
+// The first byte from i on that `holds` does not hold for, or the end of the text.
+template <typename Holds>
+std::size_t SpanWhile(AnsiWindow& window, std::size_t i, Holds holds) {
+  for (;;) {
+    const std::size_t there = window.Reach(i, i + kBlockBytes);
+    const char* const bytes = window.Data(i);
+    std::size_t k = 0;
+    while (k < there && holds(static_cast<unsigned char>(bytes[k]))) ++k;
+    i += k;
+    if (k < there || there == 0) return i;
+  }
+}
+
 // Where a reported header leaves the main pass.
 struct Header {
   bool go_on;          // what the callback answered
@@ -215,10 +228,9 @@ struct Header {
 Header ReportHeader(AnsiWindow& window, std::size_t i, std::string_view keyword,
                     std::string_view label_prefix, std::u16string* label, const char* language,
                     TTreeItemCallback callback, void* user_data) {
-  std::size_t name = i + keyword.size();
-  while (window.Has(name) && (window.At(name) == ' ' || window.At(name) == '\t')) ++name;
-  std::size_t end = name;
-  while (window.Has(end) && IsNameByte(static_cast<unsigned char>(window.At(end)))) ++end;
+  const std::size_t name =
+      SpanWhile(window, i + keyword.size(), [](unsigned char b) { return b == ' ' || b == '\t'; });
+  const std::size_t end = SpanWhile(window, name, &IsNameByte);
 
   // The name's bytes stay in the window: nothing is released while a header is read.
   const std::string_view name_bytes(window.Data(name), end - name);
