@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/unit_vectors.h"
+
 namespace kpx::host {
 namespace {
 
@@ -30,11 +32,14 @@ bool SameIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
 
 class PhpCodeReader {
  public:
-  PhpCodeReader(std::u16string_view text, std::size_t begin)
-      : text_(text), size_(text.size()), pos_(std::min(begin, text.size())) {}
+  // `strides`: step over the inert units of strings and comments eight at a time (false: one
+  // unit at a time, the plain form that the tests compare the strides with).
+  PhpCodeReader(std::u16string_view text, std::size_t begin, bool strides)
+      : text_(text), size_(text.size()), pos_(std::min(begin, text.size())), strides_(strides) {}
 
   PhpCode Run() {
     while (pos_ < size_) {
+      if (strides_ && SkipInert()) break;
       std::optional<PhpCode> end;
       switch (state_) {
         case State::kCode:
@@ -80,6 +85,44 @@ class PhpCodeReader {
     std::u16string_view label;
     std::size_t depth;
   };
+
+  // Moves pos_ over the units that a string, heredoc or comment passes one by one without doing
+  // anything, in vector strides up to the few units that it reacts to; code is read unit by
+  // unit. Answers true at the end of the text.
+  bool SkipInert() {
+    using vec::Units;
+    const auto skip = [this](auto test) {
+      pos_ += vec::FirstMarkedWithin(text_.data() + pos_, size_ - pos_, test);
+    };
+    switch (state_) {
+      case State::kCode:
+        return false;
+      case State::kSingleQuoted:
+        skip([](Units u) { return (u == '\\') | (u == '\''); });
+        break;
+      case State::kDoubleQuoted:
+        skip([](Units u) { return (u == '\\') | (u == '"') | (u == '{') | (u == '$'); });
+        break;
+      case State::kBacktick:
+        skip([](Units u) { return (u == '\\') | (u == '`') | (u == '{') | (u == '$'); });
+        break;
+      case State::kHeredoc:
+        skip([](Units u) {
+          return (u == '\r') | (u == '\n') | (u == '\\') | (u == '{') | (u == '$');
+        });
+        break;
+      case State::kNowdoc:
+        skip([](Units u) { return (u == '\r') | (u == '\n'); });
+        break;
+      case State::kLineComment:
+        skip([](Units u) { return (u == '?') | (u == '\r') | (u == '\n'); });
+        break;
+      case State::kBlockComment:
+        skip([](Units u) { return u == '*'; });
+        break;
+    }
+    return pos_ >= size_;
+  }
 
   char16_t Peek(std::size_t ahead) const {
     return pos_ + ahead < size_ ? text_[pos_ + ahead] : u'\0';
@@ -325,6 +368,7 @@ class PhpCodeReader {
   const std::u16string_view text_;
   const std::size_t size_;
   std::size_t pos_;
+  const bool strides_;
 
   State state_ = State::kCode;
   std::u16string_view label_;  // of the heredoc or nowdoc being read
@@ -337,7 +381,11 @@ class PhpCodeReader {
 }  // namespace
 
 PhpCode ReadPhpCode(std::u16string_view text, std::size_t begin) {
-  return PhpCodeReader(text, begin).Run();
+  return PhpCodeReader(text, begin, true).Run();
+}
+
+PhpCode ReadPhpCodeUnitByUnit(std::u16string_view text, std::size_t begin) {
+  return PhpCodeReader(text, begin, false).Run();
 }
 
 }  // namespace kpx::host

@@ -12,6 +12,7 @@
 
 #include "bench/inputs.h"
 #include "host/page_scanner.h"
+#include "host/php_code.h"
 #include "host/server_blocks.h"
 
 namespace kpx::host {
@@ -102,6 +103,30 @@ TEST(PageScannerDifferential, AspCodeEnd) {
       const std::size_t end = text.find(u"%>", std::min(begin, text.size()));
       ASSERT_EQ(AspCodeEnd(text, begin), end == std::u16string::npos ? text.size() : end)
           << seed << " " << begin;
+    }
+  }
+}
+
+// PHP code: strings, heredocs, nowdocs and comments in strides, against the plain reading from
+// every start of generated PHP and of noise dense in PHP's delimiters.
+TEST(PageScannerDifferential, PhpCodeEnd) {
+  static constexpr std::array<std::u16string_view, 24> kPieces = {
+      u"'",    u"\"",   u"`",  u"\\",       u"{",        u"}",          u"$",         u"${a}",
+      u"{$b}", u"?>",   u"?",  u"#",        u"#[A]",     u"//",         u"/*",        u"*/",
+      u"*",    u"\r\n", u"\n", u"<<<EOT\n", u"\nEOT;\n", u"<<<'N'\r\n", u"\r\n  N\n", u"x y"};
+  for (uint64_t seed = 1; seed <= 200; ++seed) {
+    bench::Random random(seed);
+    std::u16string text;
+    while (text.size() < 60 + seed) text += kPieces[random.Below(kPieces.size())];
+    for (std::size_t begin = 0; begin <= text.size(); ++begin) {
+      ASSERT_EQ(ReadPhpCode(text, begin), ReadPhpCodeUnitByUnit(text, begin))
+          << seed << " " << begin;
+    }
+  }
+  const std::u16string php = bench::GeneratePhpScript(100000, 3);
+  for (const std::u16string& text : {php, bench::WithLineEnds(php, u"\r\n")}) {
+    for (std::size_t begin = 0; begin < text.size(); begin += 997) {
+      EXPECT_EQ(ReadPhpCode(text, begin), ReadPhpCodeUnitByUnit(text, begin));
     }
   }
 }
