@@ -362,3 +362,53 @@ TEST(LspSession, DeepNestingIsRefused) {
 
 }  // namespace
 }  // namespace kpx::host::lsp
+
+namespace kpx::host::lsp {
+namespace {
+
+// What a code action request gives depends on what the client said it can take: CodeAction
+// literals or bare Commands that make the same edit, and disabled actions only for clients that
+// show them.
+TEST(LspSession, CodeActionsFollowTheClientsAbilities) {
+  const std::string page =
+      "<meta http-equiv=\"refresh\" content=\"5\" url=\"n.htm\">\n"
+      "<meta http-equiv=\"refresh\" content=\"5\" url=\"\xE2\x86\x92.htm\">\n";
+  const Json literals = {{"codeActionLiteralSupport", Json::object()}};
+  const Json literals_and_disabled = {{"codeActionLiteralSupport", Json::object()},
+                                      {"disabledSupport", true}};
+  const struct {
+    const char* name;
+    Json code_action;
+    std::vector<std::string> shapes;  // per action: "edit", "disabled" or a command name
+  } cases[] = {
+      {"bare commands, the refused tag left out", Json::object(), {"kpx.meta.edit"}},
+      {"literals, the refused tag left out", literals, {"edit"}},
+      {"literals with the refused tag disabled", literals_and_disabled, {"edit", "disabled"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    session.Initialize({{"textDocument", {{"codeAction", c.code_action}}}})
+        .Open("file:///m.htm", page)
+        .Request(1, "textDocument/codeAction",
+                 {{"textDocument", {{"uri", "file:///m.htm"}}},
+                  {"range",
+                   {{"start", {{"line", 0}, {"character", 0}}},
+                    {"end", {{"line", 2}, {"character", 0}}}}},
+                  {"context", {{"diagnostics", Json::array()}}}});
+    const Json actions = AnswerTo(session.Run(), 1)["result"];
+    std::vector<std::string> shapes;
+    for (const Json& action : actions) {
+      if (action.contains("edit")) shapes.push_back("edit");
+      if (action.contains("disabled")) shapes.push_back("disabled");
+      if (action.contains("command")) shapes.push_back(action["command"].get<std::string>());
+    }
+    EXPECT_EQ(shapes, c.shapes) << actions.dump();
+    if (!c.code_action.contains("codeActionLiteralSupport") && !actions.empty()) {
+      EXPECT_EQ(actions[0]["arguments"], Json({"file:///m.htm", 1, "url", "n.htm"}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kpx::host::lsp
