@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "host/cli_suggest.h"
 #include "host/commands.h"
 #include "host/lsp/lsp_command.h"
 #include "host/page_cli.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     // A page command ends with its own exit status by throwing CLI::RuntimeError(status).
     return e.get_exit_code();
   } catch (const CLI::ParseError& e) {
+    if (kpx::host::ReportUnknownCommand(app, argc, argv, std::cerr)) return kpx::host::kExitUsage;
     const int status = app.exit(e);
     return status == 0 ? kpx::host::kExitOk : kpx::host::kExitUsage;
   } catch (const std::bad_alloc&) {

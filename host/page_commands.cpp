@@ -1,87 +1,145 @@
 #include "host/page_commands.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "host/page_rewrite.h"
 #include "host/page_run.h"
-#include "host/page_source.h"
 
 namespace kpx::host {
 namespace {
 
+// Options that cannot go together: one usage line each, and the status becomes 64.
+void CheckOptions(const PageOptions& options, PageCommand command, CommandReport& report) {
+  const auto& files = options.pages.files;
+  const auto stdin_names =
+      std::count(files.begin(), files.end(), "-") + (options.pages.files_from == "-" ? 1 : 0);
+  if (stdin_names > 1) report.Usage("standard input (\"-\") can be read only once");
+  if (files.empty() && options.pages.files_from.empty()) {
+    report.Usage("no FILE given (name pages, folders with -r, or --files-from)");
+  }
+  if (options.format == OutputFormat::kSarif && options.column_unit == ColumnUnit::kByte) {
+    report.Usage(
+        "SARIF counts columns in characters or UTF-16 units: --column-unit=byte "
+        "cannot be used with --format=sarif");
+  }
+  const bool placed_only =
+      options.format == OutputFormat::kSarif || options.format == OutputFormat::kGithub;
+  if (command == PageCommand::kDoctype && placed_only) {
+    report.Usage("doctype writes text, json or jsonl, not --format=" +
+                 std::string(OutputFormatName(options.format)));
+  }
+}
+
+RenderOptions RenderOptionsOf(const PageOptions& options) {
+  RenderOptions render;
+  render.unit = options.column_unit;
+  std::error_code ec;
+  render.base_folder = std::filesystem::current_path(ec).string();
+  render.tool_version = KPX_VERSION;
+  return render;
+}
+
+std::string PlaceText(const PageResult& result, std::optional<std::size_t> at, ColumnUnit unit) {
+  if (!at) return result.name;
+  const LineColumn place = result.document.LineColumnOf(*at, unit);
+  return result.name + ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
+}
+
 // Reads every page in order, runs the hooks over it and hands the result to the renderer; the
 // renderer's text is written as each page is done, and its last part after the last page.
 void RenderPages(const PageOptions& options, const PluginSet& plugins, PageCommand command,
-                 const RunOptions& run, std::ostream& out, CommandReport& report) {
-  const std::unique_ptr<PageRenderer> renderer = MakeRenderer(command, options.format, {});
-  for (const std::string& path : options.files) {
+                 const RunOptions& run, const PageStreams& streams, CommandReport& report) {
+  const std::vector<PageInput> inputs = ListPages(options.pages, streams.in, report);
+  const std::unique_ptr<PageRenderer> renderer =
+      MakeRenderer(command, options.format, RenderOptionsOf(options));
+  for (const PageInput& input : inputs) {
     std::string error;
-    std::optional<PageFile> page = ReadPageFile(path, KeepBytes::kNo, &error);
+    std::optional<PageFile> page = ReadPageInput(input, streams.in, KeepBytes::kNo, &error);
     if (!page) {
-      report.Error(path, "cannot read the file: " + error);
+      report.Error(input.name, "cannot read the file: " + error);
       continue;
     }
-    report.Note(path, "read as " + std::string(EncodingName(page->document.encoding())));
-    const PageResult result = RunPage(plugins, std::move(page->document), path, run);
+    report.Note(input.name, "read as " + std::string(EncodingName(page->document.encoding())));
+    const PageResult result = RunPage(plugins, std::move(page->document), input.name, run);
     for (const PageError& page_error : result.errors) {
-      std::string where = path;
-      if (page_error.at) {
-        const LineColumn at = result.document.LineColumnOf(*page_error.at);
-        where += ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
-      }
-      report.Error(where, page_error.message);
+      report.Error(PlaceText(result, page_error.at, options.column_unit), page_error.message);
     }
     if (!result.problems.empty()) report.Problems();
-    WriteText(out, renderer->Page(result));
+    if (!report.Output(streams.out, renderer->Page(result))) return;
   }
-  WriteText(out, renderer->Finish());
+  report.Output(streams.out, renderer->Finish());
+}
+
+bool HasCheckHook(const PluginSet& plugins) {
+  for (const auto& plugin : plugins.plugins) {
+    for (const RecordedRegistration& r : plugin->registrations()) {
+      if (r.entry == HostEntry::kRegisterInclusion && SameTagName(r.kind, "check")) return true;
+    }
+  }
+  return false;
+}
+
+RunOptions HookOptions(const PageOptions& options) {
+  RunOptions run;
+  run.as_written = options.as_written;
+  return run;
 }
 
 }  // namespace
 
-int RunOutline(const PageOptions& options, const PluginSet& plugins, std::ostream& out,
-               std::ostream& err) {
-  CommandReport report(err, options.verbose);
+int RunOutline(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams) {
+  CommandReport report("kpxhost outline", streams.err, options.verbose);
+  CheckOptions(options, PageCommand::kOutline, report);
+  if (report.failed()) return report.status();
   report.LoadFailures(plugins);
-  RunOptions run;
+  RunOptions run = HookOptions(options);
   run.outline = true;
-  run.as_written = options.as_written;
-  RenderPages(options, plugins, PageCommand::kOutline, run, out, report);
+  RenderPages(options, plugins, PageCommand::kOutline, run, streams, report);
   return report.status();
 }
 
-int RunCheck(const PageOptions& options, const PluginSet& plugins, std::ostream& out,
-             std::ostream& err) {
-  CommandReport report(err, options.verbose);
+int RunCheck(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams) {
+  CommandReport report("kpxhost check", streams.err, options.verbose);
+  CheckOptions(options, PageCommand::kCheck, report);
+  if (report.failed()) return report.status();
   report.LoadFailures(plugins);
-  RunOptions run;
+  // Without a check hook every page would pass unchecked.
+  if (!HasCheckHook(plugins)) {
+    const std::string folder = options.plugins.empty() ? DefaultPluginFolder() : options.plugins;
+    report.CommandError("no loaded plug-in has a check hook (plug-in folder: " + folder + ")");
+    return report.status();
+  }
+  RunOptions run = HookOptions(options);
   run.check = true;
-  run.as_written = options.as_written;
-  RenderPages(options, plugins, PageCommand::kCheck, run, out, report);
+  RenderPages(options, plugins, PageCommand::kCheck, run, streams, report);
   return report.status();
 }
 
-int RunDoctype(const PageOptions& options, const PluginSet& plugins, std::ostream& out,
-               std::ostream& err) {
-  CommandReport report(err, options.verbose);
-  report.LoadFailures(plugins);
-  // The edits and the hooks, checked before any file is read.
+int RunDoctype(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams) {
+  CommandReport report("kpxhost doctype", streams.err, options.verbose);
+  CheckOptions(options, PageCommand::kDoctype, report);
+  // The edits, checked before any file is read.
   const std::vector<DoctypeEdit> edits = ParseDoctypeEdits(options.sets, report);
   if (options.write && options.sets.empty()) {
-    report.Error("kpxhost doctype", "--write needs at least one --set FIELD=VALUE");
+    report.Usage("--write needs at least one --set FIELD=VALUE");
   }
+  if (report.failed()) return report.status();
+  report.LoadFailures(plugins);
   const RecordedRegistration* hooks = FindDoctypeHooks(plugins);
-  if (!hooks) report.Error("kpxhost doctype", "no loaded plug-in parses and assembles !DOCTYPE");
+  if (!hooks) report.CommandError("no loaded plug-in parses and assembles !DOCTYPE");
   if (report.failed()) return report.status();
   if (!edits.empty()) {
-    RewriteDoctypes(options, *hooks, edits, out, report);
+    RewriteDoctypes(options, *hooks, edits, streams, report);
     return report.status();
   }
   RunOptions run;
   run.doctype = true;
-  RenderPages(options, plugins, PageCommand::kDoctype, run, out, report);
+  RenderPages(options, plugins, PageCommand::kDoctype, run, streams, report);
   return report.status();
 }
 

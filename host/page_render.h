@@ -17,12 +17,22 @@ namespace kpx::host {
 enum class PageCommand { kOutline, kCheck, kDoctype };
 
 enum class OutputFormat {
-  kText,  // FILE:LINE:COL lines for a reader and for editors' error lists
-  kJson,  // one JSON document
+  kText,    // FILE:LINE:COL lines for a reader and for editors' error lists
+  kJson,    // one JSON document
+  kJsonl,   // one JSON record per line, written as each page is done
+  kSarif,   // one SARIF 2.1.0 log
+  kGithub,  // GitHub workflow commands (::warning ...), one per line
 };
+
+// "text", "json", "jsonl", "sarif", "github"; the names of --format.
+std::string_view OutputFormatName(OutputFormat format);
 
 struct RenderOptions {
   ColumnUnit unit = ColumnUnit::kChar;
+  // SARIF: the folder that relative file names are relative to (an absolute path), and the
+  // version of the tool.
+  std::string base_folder;
+  std::string tool_version;
 };
 
 class PageRenderer {
@@ -37,9 +47,16 @@ class PageRenderer {
 std::unique_ptr<PageRenderer> MakeRenderer(PageCommand command, OutputFormat format,
                                            const RenderOptions& options);
 
-// The renderers of each format (render_text.cpp, render_json.cpp).
+// The renderers of each format (render_text.cpp, render_json.cpp, render_sarif.cpp,
+// render_github.cpp).
 std::unique_ptr<PageRenderer> MakeTextRenderer(PageCommand command, const RenderOptions& options);
-std::unique_ptr<PageRenderer> MakeJsonRenderer(PageCommand command, const RenderOptions& options);
+std::unique_ptr<PageRenderer> MakeJsonRenderer(PageCommand command, const RenderOptions& options,
+                                               bool lines);
+std::unique_ptr<PageRenderer> MakeSarifRenderer(PageCommand command, const RenderOptions& options);
+std::unique_ptr<PageRenderer> MakeGithubRenderer(PageCommand command, const RenderOptions& options);
+
+// The rule id under which outline items appear in SARIF and GitHub output.
+inline constexpr std::string_view kOutlineItemRule = "outline-item";
 
 // A file name as the command line gave it, as UTF-8: valid UTF-8 as it is, other bytes read as
 // Windows-1252.

@@ -27,14 +27,27 @@ std::string Where(const PageFile& page, std::size_t position) {
   return page.path + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
 }
 
-std::optional<PageFile> ReadForRewrite(const std::string& path, CommandReport& report) {
+// The pages to rewrite; standard input can be printed rewritten but not written back.
+std::vector<PageInput> PagesToRewrite(const PageOptions& options, const PageStreams& streams,
+                                      CommandReport& report) {
+  std::vector<PageInput> inputs = ListPages(options.pages, streams.in, report);
+  if (options.write && std::any_of(inputs.begin(), inputs.end(),
+                                   [](const PageInput& input) { return input.standard_input; })) {
+    report.Usage("--write cannot rewrite standard input");
+    inputs.clear();
+  }
+  return inputs;
+}
+
+std::optional<PageFile> ReadForRewrite(const PageInput& input, std::istream& in,
+                                       CommandReport& report) {
   std::string error;
-  std::optional<PageFile> page = ReadPageFile(path, KeepBytes::kYes, &error);
+  std::optional<PageFile> page = ReadPageInput(input, in, KeepBytes::kYes, &error);
   if (!page) {
-    report.Error(path, "cannot read the file: " + error);
+    report.Error(input.name, "cannot read the file: " + error);
     return std::nullopt;
   }
-  report.Note(path, "read as " + std::string(EncodingName(page->document.encoding())));
+  report.Note(input.name, "read as " + std::string(EncodingName(page->document.encoding())));
   return page;
 }
 
@@ -54,7 +67,7 @@ void Rewrite(const PageOptions& options, const PageFile& page, TextRange range,
   const std::size_t end = page.document.ByteOffset(range.end);
   const std::string bytes = page.bytes.substr(0, begin) + *encoded + page.bytes.substr(end);
   if (!options.write) {
-    WriteText(out, bytes);
+    report.Output(out, bytes);
     return;
   }
   std::string error;
@@ -138,22 +151,20 @@ std::vector<DoctypeEdit> ParseDoctypeEdits(const std::vector<std::string>& sets,
         std::any_of(kDoctypeFieldNames.begin(), kDoctypeFieldNames.end(),
                     [&](std::string_view field) { return SameTagName(field, assignment->first); });
     if (!known) {
-      report.Error(
-          "kpxhost doctype",
-          "--set takes FIELD=VALUE with FIELD one of type, scope, dtd, uri: '" + set + "'");
+      report.Usage("--set takes FIELD=VALUE with FIELD one of type, scope, dtd, uri: '" + set +
+                   "'");
       continue;
     }
     const std::u16string value = ArgumentToUtf16(assignment->second);
     // A quote, ">" or line break would end the literal, the declaration or the field line.
     if (value.find_first_of(u"\">\r\n") != std::u16string::npos) {
-      report.Error("kpxhost doctype",
-                   "a DOCTYPE field cannot hold '\"', '>' or a line break: '" + set + "'");
+      report.Usage("a DOCTYPE field cannot hold '\"', '>' or a line break: '" + set + "'");
       continue;
     }
     const std::optional<std::string> ansi = ExactAnsi(value);
     if (!ansi) {
-      report.Error("kpxhost doctype",
-                   "the value holds characters that Windows-1252 cannot represent: '" + set + "'");
+      report.CommandError("the value holds characters that Windows-1252 cannot represent: '" + set +
+                          "'");
       continue;
     }
     edits.push_back({assignment->first, *ansi});
@@ -162,11 +173,11 @@ std::vector<DoctypeEdit> ParseDoctypeEdits(const std::vector<std::string>& sets,
 }
 
 void RewriteDoctypes(const PageOptions& options, const RecordedRegistration& hooks,
-                     const std::vector<DoctypeEdit>& edits, std::ostream& out,
+                     const std::vector<DoctypeEdit>& edits, const PageStreams& streams,
                      CommandReport& report) {
-  for (const std::string& path : options.files) {
-    if (const std::optional<PageFile> page = ReadForRewrite(path, report)) {
-      RewriteDoctype(options, hooks, edits, *page, out, report);
+  for (const PageInput& input : PagesToRewrite(options, streams, report)) {
+    if (const std::optional<PageFile> page = ReadForRewrite(input, streams.in, report)) {
+      RewriteDoctype(options, hooks, edits, *page, streams.out, report);
     }
   }
 }
@@ -186,12 +197,12 @@ std::optional<MetaEdit> ParseMetaEdit(const PageOptions& options, const PluginSe
                                       CommandReport& report) {
   MetaEdit edit;
   const auto assignment = SplitAssignment(options.edit);
-  if (!assignment) report.Error("kpxhost meta", "--edit ATTR=VALUE is required");
+  if (!assignment) report.Usage("--edit ATTR=VALUE is required");
   int index = 0;
   const auto [end, error] =
       std::from_chars(options.index.data(), options.index.data() + options.index.size(), index);
   if (error != std::errc() || end != options.index.data() + options.index.size() || index < 1) {
-    report.Error("kpxhost meta", "--index takes a number from 1 on: '" + options.index + "'");
+    report.Usage("--index takes a number from 1 on: '" + options.index + "'");
   }
   edit.index = static_cast<std::size_t>(std::max(index, 1));
   if (assignment) {
@@ -207,8 +218,7 @@ std::optional<MetaEdit> ParseMetaEdit(const PageOptions& options, const PluginSe
       if (!edit.hook) edit.hook = plugin->FindValidate("META", edit.attribute);
     }
     if (!edit.hook) {
-      report.Error("kpxhost meta",
-                   "no loaded plug-in handles the META attribute '" + edit.attribute + "'");
+      report.CommandError("no loaded plug-in handles the META attribute '" + edit.attribute + "'");
     }
   }
   if (report.failed()) return std::nullopt;
@@ -244,15 +254,18 @@ void RewriteMeta(const PageOptions& options, const MetaEdit& edit, const PageFil
 
 }  // namespace
 
-int RunMeta(const PageOptions& options, const PluginSet& plugins, std::ostream& out,
-            std::ostream& err) {
-  CommandReport report(err, options.verbose);
+int RunMeta(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams) {
+  CommandReport report("kpxhost meta", streams.err, options.verbose);
+  if (options.pages.files.empty() && options.pages.files_from.empty()) {
+    report.Usage("no FILE given (name pages, folders with -r, or --files-from)");
+    return report.status();
+  }
   report.LoadFailures(plugins);
   const std::optional<MetaEdit> edit = ParseMetaEdit(options, plugins, report);
   if (!edit) return report.status();
-  for (const std::string& path : options.files) {
-    if (const std::optional<PageFile> page = ReadForRewrite(path, report)) {
-      RewriteMeta(options, *edit, *page, out, report);
+  for (const PageInput& input : PagesToRewrite(options, streams, report)) {
+    if (const std::optional<PageFile> page = ReadForRewrite(input, streams.in, report)) {
+      RewriteMeta(options, *edit, *page, streams.out, report);
     }
   }
   return report.status();

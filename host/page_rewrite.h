@@ -21,14 +21,14 @@ struct DoctypeEdit {
   std::string value;
 };
 
-// The edits of `sets`; an error line for each that names no field or holds a value that would
-// end the literal or that the code page cannot hold.
+// The edits of `sets`; a usage line for each that names no field or holds a value that would
+// end the literal, an error line for one that the code page cannot hold.
 std::vector<DoctypeEdit> ParseDoctypeEdits(const std::vector<std::string>& sets,
                                            CommandReport& report);
 
 // Applies the edits to the declaration of every page through `hooks` (parse, then assemble).
 void RewriteDoctypes(const PageOptions& options, const RecordedRegistration& hooks,
-                     const std::vector<DoctypeEdit>& edits, std::ostream& out,
+                     const std::vector<DoctypeEdit>& edits, const PageStreams& streams,
                      CommandReport& report);
 
 }  // namespace kpx::host

@@ -1,5 +1,11 @@
-// The JSON format: one document, {"files":[...]} for outline and doctype, {"problems":[...]}
-// for check, written when the last page is done.
+// The JSON formats. json: one document, {"column_unit":...,"files":[...]} for outline and
+// doctype, {"column_unit":...,"problems":[...]} for check, written when the last page is done.
+// jsonl: the same records one per line as each page is done (a file for outline and doctype, a
+// problem for check), each with its "column_unit".
+//
+// Every placed record has "line" and "column" where it starts and "end_line" and "end_column"
+// just past its end, in the column unit named; outline items keep "start" and "end" as the hook
+// reported them (16-bit units of the block's content), and blocks place their "content".
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -10,60 +16,86 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+std::string Dump(const Json& json, int indent) {
+  return json.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
 class JsonRenderer : public PageRenderer {
  public:
-  JsonRenderer(PageCommand command, const RenderOptions& options)
-      : command_(command), options_(options) {}
+  JsonRenderer(PageCommand command, const RenderOptions& options, bool lines)
+      : command_(command), options_(options), lines_(lines) {}
 
   std::string Page(const PageResult& result) override {
+    Json records = Json::array();
     switch (command_) {
       case PageCommand::kOutline:
-        entries_.push_back(Outline(result));
+        records.push_back(Outline(result));
         break;
       case PageCommand::kCheck:
-        for (Json& problem : Check(result)) entries_.push_back(std::move(problem));
+        records = Check(result);
         break;
       case PageCommand::kDoctype:
-        if (result.doctype) entries_.push_back(Doctype(result));
+        if (result.doctype) records.push_back(Doctype(result));
         break;
     }
-    return "";
+    if (!lines_) {
+      for (Json& record : records) entries_.push_back(std::move(record));
+      return "";
+    }
+    std::string text;
+    for (Json& record : records) {
+      record["column_unit"] = ColumnUnitName(options_.unit);
+      text += Dump(record, -1) + "\n";
+    }
+    return text;
   }
 
   std::string Finish() override {
+    if (lines_) return "";
     Json document = Json::object();
+    document["column_unit"] = ColumnUnitName(options_.unit);
     document[command_ == PageCommand::kCheck ? "problems" : "files"] = std::move(entries_);
     entries_ = Json::array();
-    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return Dump(document, 2) + "\n";
   }
 
  private:
-  void PlaceAt(const PageResult& result, std::size_t position, Json* entry) const {
-    const LineColumn at = result.document.LineColumnOf(position, options_.unit);
-    (*entry)["line"] = at.line;
-    (*entry)["column"] = at.column;
+  // "line", "column", "end_line", "end_column" of a range.
+  void PlaceRange(const PageResult& result, TextRange range, Json* entry) const {
+    const SourceRange place = Place(result.document, range, options_.unit);
+    (*entry)["line"] = place.start.line;
+    (*entry)["column"] = place.start.column;
+    (*entry)["end_line"] = place.end.line;
+    (*entry)["end_column"] = place.end.column;
+  }
+
+  Json Block(const PageResult& result, const kpx::host::Block& block) const {
+    Json entry = Json::object();
+    entry["kind"] = block.tag_name;
+    entry["language"] = block.language;
+    const LineColumn at = result.document.LineColumnOf(block.start, options_.unit);
+    entry["line"] = at.line;
+    entry["column"] = at.column;
+    Json content = Json::object();
+    PlaceRange(result, block.content, &content);
+    entry["content"] = std::move(content);
+    Json items = Json::array();
+    for (const OutlineItem& item : block.items) {
+      Json item_entry = Json::object();
+      item_entry["label"] = item.label;
+      item_entry["language"] = item.language;
+      PlaceRange(result, item.range, &item_entry);
+      item_entry["start"] = item.hook_start;
+      item_entry["end"] = item.hook_end;
+      items.push_back(std::move(item_entry));
+    }
+    entry["items"] = std::move(items);
+    return entry;
   }
 
   Json Outline(const PageResult& result) const {
     Json blocks = Json::array();
-    for (const Block& block : result.blocks) {
-      Json entry = Json::object();
-      entry["kind"] = block.tag_name;
-      entry["language"] = block.language;
-      PlaceAt(result, block.start, &entry);
-      Json items = Json::array();
-      for (const OutlineItem& item : block.items) {
-        Json item_entry = Json::object();
-        item_entry["label"] = item.label;
-        item_entry["language"] = item.language;
-        PlaceAt(result, item.range.begin, &item_entry);
-        item_entry["start"] = item.hook_start;
-        item_entry["end"] = item.hook_end;
-        items.push_back(std::move(item_entry));
-      }
-      entry["items"] = std::move(items);
-      blocks.push_back(std::move(entry));
-    }
+    for (const kpx::host::Block& block : result.blocks) blocks.push_back(Block(result, block));
     Json file = Json::object();
     file["file"] = FileNameUtf8(result.name);
     file["encoding"] = EncodingName(result.document.encoding());
@@ -76,7 +108,9 @@ class JsonRenderer : public PageRenderer {
     for (const Problem& problem : result.problems) {
       Json entry = Json::object();
       entry["file"] = FileNameUtf8(result.name);
-      PlaceAt(result, problem.range.begin, &entry);
+      PlaceRange(result, problem.range, &entry);
+      entry["rule"] = problem.rule;
+      entry["severity"] = SeverityName(problem.severity);
       entry["message"] = problem.message;
       entry["kind"] = problem.kind;
       problems.push_back(std::move(entry));
@@ -87,6 +121,7 @@ class JsonRenderer : public PageRenderer {
   Json Doctype(const PageResult& result) const {
     Json entry = Json::object();
     entry["file"] = FileNameUtf8(result.name);
+    PlaceRange(result, result.doctype->range, &entry);
     for (std::size_t i = 0; i < kDoctypeFieldNames.size(); ++i) {
       entry[std::string(kDoctypeFieldNames[i])] = result.doctype->values[i];
     }
@@ -95,13 +130,15 @@ class JsonRenderer : public PageRenderer {
 
   PageCommand command_;
   RenderOptions options_;
+  bool lines_;
   Json entries_ = Json::array();
 };
 
 }  // namespace
 
-std::unique_ptr<PageRenderer> MakeJsonRenderer(PageCommand command, const RenderOptions& options) {
-  return std::make_unique<JsonRenderer>(command, options);
+std::unique_ptr<PageRenderer> MakeJsonRenderer(PageCommand command, const RenderOptions& options,
+                                               bool lines) {
+  return std::make_unique<JsonRenderer>(command, options, lines);
 }
 
 }  // namespace kpx::host

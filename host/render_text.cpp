@@ -45,12 +45,14 @@ class TextRenderer : public PageRenderer {
     return text;
   }
 
-  // "FILE:L:C: warning: MESSAGE", as compilers write their warnings.
+  // "FILE:L:C: warning: MESSAGE [RULE]", as compilers write their warnings and the flag that
+  // controls them.
   std::string Check(const PageResult& result) const {
     std::string text;
     for (const Problem& problem : result.problems) {
       text += Where(result, problem.range.begin) + ": " +
-              std::string(SeverityName(problem.severity)) + ": " + problem.message + "\n";
+              std::string(SeverityName(problem.severity)) + ": " + problem.message + " [" +
+              problem.rule + "]\n";
     }
     return text;
   }

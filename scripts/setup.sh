@@ -52,7 +52,7 @@ done
 
 # The npm packages of each test folder with a lock file, installed exactly as locked; skipped
 # when node_modules is newer than the lock.
-npm_folders=(tests/lsp)
+npm_folders=(tests/lsp tests/sarif)
 install_npm_packages() {
   local root folder
   root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,12 +52,13 @@ struct Output {
   std::string err;
 };
 
-using Command = int (*)(const PageOptions&, const PluginSet&, std::ostream&, std::ostream&);
+using Command = int (*)(const PageOptions&, const PluginSet&, const PageStreams&);
 
-Output RunCommand(Command command, const PageOptions& options) {
+Output RunCommand(Command command, const PageOptions& options, const std::string& input = "") {
+  std::istringstream in(input);
   std::ostringstream out, err;
   Output output;
-  output.status = command(options, Plugins(), out, err);
+  output.status = command(options, Plugins(), {in, out, err});
   output.out = out.str();
   output.err = err.str();
   return output;
@@ -63,7 +66,7 @@ Output RunCommand(Command command, const PageOptions& options) {
 
 PageOptions Files(std::vector<std::string> files, OutputFormat format = OutputFormat::kText) {
   PageOptions options;
-  options.files = std::move(files);
+  options.pages.files = std::move(files);
   options.format = format;
   return options;
 }
@@ -195,6 +198,138 @@ TEST(PageRecords, ProblemsAndItemsCarryRulesAndRanges) {
   EXPECT_EQ(item.start, (LineColumn{2, 9}));
   // The hook reports the range of the name.
   EXPECT_EQ(result.document.Slice(script.items[0].range), u"function f");
+}
+
+const fs::path kPages = KPX_E2E_PAGES;
+
+PageOptions SiteCheck(OutputFormat format) {
+  PageOptions options = Files({"site"}, format);
+  options.pages.recursive = true;
+  options.pages.excludes = {"drafts"};
+  return options;
+}
+
+// A folder read with -r gives what its pages give one by one, in the order of their paths.
+TEST(PageSite, RecursiveEqualsThePagesOneByOne) {
+  const InFolder in_folder(kPages);
+  const std::vector<std::string> pages = {"site/about us.htm", "site/index.htm",
+                                          "site/news/old.htm", "site/news/today.asp",
+                                          "site/scripts/app.js"};
+  for (const Command command : {Command(RunCheck), Command(RunOutline)}) {
+    for (const OutputFormat format : {OutputFormat::kText, OutputFormat::kJsonl}) {
+      SCOPED_TRACE(OutputFormatName(format));
+      std::string one_by_one;
+      for (const std::string& page : pages)
+        one_by_one += RunCommand(command, Files({page}, format)).out;
+      const Output site = RunCommand(command, SiteCheck(format));
+      EXPECT_EQ(site.out, one_by_one);
+      EXPECT_EQ(site.err, "");
+      EXPECT_EQ(RunCommand(command, SiteCheck(format)).out, site.out);  // the same every run
+    }
+  }
+}
+
+// SARIF has one result per problem, at the same place as the JSON records say.
+TEST(PageSite, SarifResultsArePlacedAsTheProblems) {
+  const InFolder in_folder(kPages);
+  for (const ColumnUnit unit : {ColumnUnit::kChar, ColumnUnit::kUtf16}) {
+    SCOPED_TRACE(ColumnUnitName(unit));
+    PageOptions options = SiteCheck(OutputFormat::kJson);
+    options.column_unit = unit;
+    const auto problems = nlohmann::json::parse(RunCommand(RunCheck, options).out)["problems"];
+    options.format = OutputFormat::kSarif;
+    const auto run = nlohmann::json::parse(RunCommand(RunCheck, options).out)["runs"][0];
+    EXPECT_EQ(run["columnKind"],
+              unit == ColumnUnit::kChar ? "unicodeCodePoints" : "utf16CodeUnits");
+    const auto& results = run["results"];
+    ASSERT_EQ(results.size(), problems.size());
+    ASSERT_GT(problems.size(), 4u);
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto& result = results[i];
+      const auto& place = result["locations"][0]["physicalLocation"];
+      std::string uri = problems[i]["file"];
+      for (std::size_t blank; (blank = uri.find(' ')) != std::string::npos;)
+        uri.replace(blank, 1, "%20");
+      EXPECT_EQ(place["artifactLocation"]["uri"], uri);
+      EXPECT_EQ(place["artifactLocation"]["uriBaseId"], "SRCROOT");
+      EXPECT_EQ(result["ruleId"], problems[i]["rule"]);
+      EXPECT_EQ(result["message"]["text"], problems[i]["message"]);
+      EXPECT_EQ(place["region"]["startLine"], problems[i]["line"]);
+      EXPECT_EQ(place["region"]["startColumn"], problems[i]["column"]);
+      EXPECT_EQ(place["region"]["endLine"], problems[i]["end_line"]);
+      EXPECT_EQ(place["region"]["endColumn"], problems[i]["end_column"]);
+      EXPECT_EQ(run["tool"]["driver"]["rules"][result["ruleIndex"].get<int>()]["id"],
+                result["ruleId"]);
+    }
+  }
+}
+
+TEST(PageSite, StandardInputIsOnePageNamedByStdinFilename) {
+  const std::string page = ReadAll(kPages / "site/news/today.asp");
+  PageOptions options = Files({"-"});
+  options.pages.stdin_filename = "today.asp";
+  const Output output = RunCommand(RunCheck, options, page);
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.out.substr(0, 16), "today.asp:3:14: ");
+  options.pages.files = {"-"};
+  options.pages.stdin_filename.clear();
+  EXPECT_EQ(RunCommand(RunCheck, options, page).out.substr(0, 8), "-:3:14: ");
+}
+
+TEST(PageErrors, CheckWithoutACheckHookFails) {
+  const PluginSet tree_only = LoadPlugins({KPX_E2E_TREELINE});
+  PageOptions options = Files({(kFixtures / "multibyte.htm").string()});
+  options.plugins = "plugin-folder";
+  std::istringstream in;
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCheck(options, tree_only, {in, out, err}), 2);
+  EXPECT_EQ(
+      err.str(),
+      "kpxhost check: error: no loaded plug-in has a check hook (plug-in folder: plugin-folder)\n");
+  EXPECT_EQ(out.str(), "");
+}
+
+// Output that cannot be written is an error, said once, and nothing more is tried.
+TEST(PageErrors, AFailedWriteIsAnError) {
+  const InFolder in_folder(kExamples);
+  std::istringstream in;
+  std::ostringstream err;
+  std::ostream out(nullptr);  // every write fails
+  for (const Command command : {Command(RunOutline), Command(RunCheck)}) {
+    err.str("");
+    EXPECT_EQ(command(Files({"scripts.htm", "classic.asp"}), Plugins(), {in, out, err}), 2);
+    const std::string said = err.str();
+    EXPECT_NE(said.find("error: cannot write the output"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+  }
+}
+
+TEST(PageErrors, OptionsThatDoNotFitAreUsageErrors) {
+  struct Case {
+    const char* what;
+    PageOptions options;
+    std::string err;
+  } cases[] = {
+      {"no page", Files({}),
+       "kpxhost check: error: no FILE given (name pages, folders with -r, or --files-from)\n"},
+      {"stdin twice", Files({"-", "-"}),
+       "kpxhost check: error: standard input (\"-\") can be read only once\n"},
+      {"SARIF in bytes",
+       [] {
+         PageOptions options = Files({"x.htm"}, OutputFormat::kSarif);
+         options.column_unit = ColumnUnit::kByte;
+         return options;
+       }(),
+       "kpxhost check: error: SARIF counts columns in characters or UTF-16 units: "
+       "--column-unit=byte cannot be used with --format=sarif\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Output output = RunCommand(RunCheck, c.options);
+    EXPECT_EQ(output.status, 64);
+    EXPECT_EQ(output.err, c.err);
+  }
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 #   cmake -DHOST=... [-DEMULATOR=a|b] -DSCRATCH=dir -DPLUGINS=file@@file -DFILES=file@@file
 #         -DARGS=a|b|c [-DEXPECT_STATUS=n] [-DSTDOUT_FILE=golden] [-DSTDOUT_HAS=text@@text]
 #         [-DSTDERR_HAS=text@@text] [-DSTDERR_EMPTY=1] [-DAFTER=name>golden@@...]
-#         [-DUNCHANGED=name@@name] [-DENTRIES=n] -P page_case.cmake
+#         [-DUNCHANGED=name@@name] [-DENTRIES=n] [-DTREE=folder] [-DINPUT=file]
+#         [-DVALIDATE=script] -P page_case.cmake
 # SCRATCH is made afresh; FILES are copied into it under their own names and PLUGINS into its
 # plugins/ folder, which the command gets as --plugins. The command runs inside SCRATCH, so file
 # names in ARGS and in the output are the bare names. Afterwards each AFTER file must equal its
 # golden byte for byte, each UNCHANGED file its fixture, and SCRATCH must hold ENTRIES entries
-# besides plugins/ and the captured output (no temporary file left behind).
+# besides plugins/ and the captured output (no temporary file left behind). TREE is a folder
+# copied into SCRATCH whole (under its own name), INPUT the command's standard input, and
+# VALIDATE a script that must accept the command's standard output (a file name as argument).
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 string(REPLACE "|" ";" args "${ARGS}")
 file(REMOVE_RECURSE ${SCRATCH})
@@ -24,9 +27,18 @@ foreach(fixture IN LISTS files)
   set(fixture_of_${name} ${fixture})
 endforeach()
 
+if(TREE)
+  file(COPY ${TREE} DESTINATION ${SCRATCH})
+endif()
+set(input)
+if(INPUT)
+  set(input INPUT_FILE ${INPUT})
+endif()
+
 execute_process(
   COMMAND ${emulator} ${HOST} ${args} --plugins plugins
   WORKING_DIRECTORY ${SCRATCH}
+  ${input}
   OUTPUT_FILE ${SCRATCH}-out/stdout
   ERROR_FILE ${SCRATCH}-out/stderr
   RESULT_VARIABLE status)
@@ -52,6 +64,14 @@ endfunction()
 
 if(STDOUT_FILE)
   require_same(${SCRATCH}-out/stdout ${STDOUT_FILE} "stdout")
+endif()
+if(VALIDATE)
+  execute_process(COMMAND bash ${VALIDATE} ${SCRATCH}-out/stdout
+                  OUTPUT_VARIABLE validation ERROR_VARIABLE validation RESULT_VARIABLE invalid)
+  if(invalid)
+    message(FATAL_ERROR "${VALIDATE} rejects the output:\n${validation}\n${report}")
+  endif()
+  message(STATUS "${validation}")
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../output_checks.cmake)
 kpx_require_pieces("${out}" "${err}" "${report}")

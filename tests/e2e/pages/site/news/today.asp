@@ -1,0 +1,8 @@
+<%@ Language=VBScript %>
+<html>
+<title>Today < tomorrow</title>
+<%
+Sub Greet()
+End Sub
+%>
+</html>
