@@ -23,3 +23,7 @@ build/bench/bin/kpx_bench --benchmark_min_time=0.1 --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true "$@" \
   2>build/bench/bench-progress.txt | tee build/bench/bench-output.txt |
   sed -n '/^Throughput (UTF-16\|^Calls \|^Scaling:/,$p'
+# The site rows: one -r run of outline and check over the examples against runs per page.
+build/bench/bin/kpx_site_bench --benchmark_min_time=0.2 --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true 2>>build/bench/bench-progress.txt |
+  tee -a build/bench/bench-output.txt | grep -E '^Site/.*_(median)\b'

@@ -17,5 +17,7 @@ cmake --build --preset bench
 # The smallest and the largest scaling size of each family, every other benchmark as it is.
 build/bench/bin/kpx_bench --table --benchmark_min_time=0.001 \
   --benchmark_filter='^(Throughput|Calls)/|^Scale/.*/(65536|4194304)$' "$@"
+# The site benchmark, once.
+build/bench/bin/kpx_site_bench --benchmark_min_time=0.001
 # The language server's latency benchmark, a few rounds (bench/lsp/latency.mjs gives the figures).
 node bench/lsp/latency.mjs build/bench/bin/kpxhost --rounds 3
