@@ -187,7 +187,8 @@ void AddPageCommands(CLI::App& app) {
   CLI::App* meta = AddPageCommand(
       app, "meta",
       "Edit one attribute of a META tag through the attribute hook, as the editor does when "
-      "the user edits it, and print the page, or rewrite the file with --write.",
+      "the user edits it, and print the page, or rewrite the file with --write. Without "
+      "--edit, list the META tags of each page.",
       meta_line);
   meta->add_option("--edit", meta_line->options.edit, "ATTR=VALUE: the attribute and its new value")
       ->type_name("ATTR=VALUE");
@@ -196,6 +197,7 @@ void AddPageCommands(CLI::App& app) {
       ->type_name("N");
   meta->add_flag("--write", meta_line->options.write,
                  "Rewrite the file instead of printing the page (through a temporary file)");
+  AddOutputOptions(meta, meta_line, {"text", "json", "jsonl"});
   meta->callback([meta, meta_line] { Dispatch(meta, meta_line, &RunMeta); });
 }
 

@@ -29,8 +29,9 @@ void CheckOptions(const PageOptions& options, PageCommand command, CommandReport
   }
   const bool placed_only =
       options.format == OutputFormat::kSarif || options.format == OutputFormat::kGithub;
-  if (command == PageCommand::kDoctype && placed_only) {
-    report.Usage("doctype writes text, json or jsonl, not --format=" +
+  if ((command == PageCommand::kDoctype || command == PageCommand::kMeta) && placed_only) {
+    report.Usage(std::string(command == PageCommand::kMeta ? "meta" : "doctype") +
+                 " writes text, json or jsonl, not --format=" +
                  std::string(OutputFormatName(options.format)));
   }
 }
@@ -140,6 +141,18 @@ int RunDoctype(const PageOptions& options, const PluginSet& plugins, const PageS
   RunOptions run;
   run.doctype = true;
   RenderPages(options, plugins, PageCommand::kDoctype, run, streams, report);
+  return report.status();
+}
+
+int ListMetas(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams) {
+  CommandReport report("kpxhost meta", streams.err, options.verbose);
+  CheckOptions(options, PageCommand::kMeta, report);
+  if (options.write) report.Usage("--write needs --edit ATTR=VALUE");
+  if (report.failed()) return report.status();
+  report.LoadFailures(plugins);
+  RunOptions run;
+  run.metas = true;
+  RenderPages(options, plugins, PageCommand::kMeta, run, streams, report);
   return report.status();
 }
 

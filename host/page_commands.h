@@ -53,7 +53,10 @@ struct PageStreams {
 int RunOutline(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams);
 int RunCheck(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams);
 int RunDoctype(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams);
+// meta with --edit rewrites a tag; without it, it lists the META tags of each page with their
+// ranges (ListMetas).
 int RunMeta(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams);
+int ListMetas(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams);
 
 }  // namespace kpx::host
 

@@ -14,7 +14,8 @@
 
 namespace kpx::host {
 
-enum class PageCommand { kOutline, kCheck, kDoctype };
+// The commands whose results are rendered; kMeta is meta without --edit, which lists the tags.
+enum class PageCommand { kOutline, kCheck, kDoctype, kMeta };
 
 enum class OutputFormat {
   kText,    // FILE:LINE:COL lines for a reader and for editors' error lists

@@ -197,7 +197,7 @@ std::optional<MetaEdit> ParseMetaEdit(const PageOptions& options, const PluginSe
                                       CommandReport& report) {
   MetaEdit edit;
   const auto assignment = SplitAssignment(options.edit);
-  if (!assignment) report.Usage("--edit ATTR=VALUE is required");
+  if (!assignment) report.Usage("--edit takes ATTR=VALUE: '" + options.edit + "'");
   int index = 0;
   const auto [end, error] =
       std::from_chars(options.index.data(), options.index.data() + options.index.size(), index);
@@ -255,6 +255,7 @@ void RewriteMeta(const PageOptions& options, const MetaEdit& edit, const PageFil
 }  // namespace
 
 int RunMeta(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams) {
+  if (options.edit.empty()) return ListMetas(options, plugins, streams);
   CommandReport report("kpxhost meta", streams.err, options.verbose);
   if (options.pages.files.empty() && options.pages.files_from.empty()) {
     report.Usage("no FILE given (name pages, folders with -r, or --files-from)");

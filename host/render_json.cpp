@@ -1,7 +1,8 @@
 // The JSON formats. json: one document, {"column_unit":...,"files":[...]} for outline and
 // doctype, {"column_unit":...,"problems":[...]} for check, written when the last page is done.
-// jsonl: the same records one per line as each page is done (a file for outline and doctype, a
-// problem for check), each with its "column_unit".
+// jsonl: the same records one per line as each page is done (a file for outline, doctype and
+// meta, a problem for check), each with its "column_unit". meta without --edit gives
+// {"file","metas":[{"line",...,"tag"}]} per file.
 //
 // Every placed record has "line" and "column" where it starts and "end_line" and "end_column"
 // just past its end, in the column unit named; outline items keep "start" and "end" as the hook
@@ -36,6 +37,9 @@ class JsonRenderer : public PageRenderer {
         break;
       case PageCommand::kDoctype:
         if (result.doctype) records.push_back(Doctype(result));
+        break;
+      case PageCommand::kMeta:
+        records.push_back(Metas(result));
         break;
     }
     if (!lines_) {
@@ -126,6 +130,21 @@ class JsonRenderer : public PageRenderer {
       entry[std::string(kDoctypeFieldNames[i])] = result.doctype->values[i];
     }
     return entry;
+  }
+
+  // {"file", "metas":[{"line", ..., "tag"}]}: the range of each tag's text.
+  Json Metas(const PageResult& result) const {
+    Json metas = Json::array();
+    for (const MetaTag& meta : result.metas) {
+      Json entry = Json::object();
+      PlaceRange(result, meta.range, &entry);
+      entry["tag"] = meta.text;
+      metas.push_back(std::move(entry));
+    }
+    Json file = Json::object();
+    file["file"] = FileNameUtf8(result.name);
+    file["metas"] = std::move(metas);
+    return file;
   }
 
   PageCommand command_;

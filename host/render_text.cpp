@@ -19,6 +19,8 @@ class TextRenderer : public PageRenderer {
         return Check(result);
       case PageCommand::kDoctype:
         return Doctype(result);
+      case PageCommand::kMeta:
+        return Metas(result);
     }
     return "";
   }
@@ -62,6 +64,15 @@ class TextRenderer : public PageRenderer {
     std::string text = Where(result, result.doctype->start) + ": DOCTYPE\n";
     for (std::size_t i = 0; i < kDoctypeFieldNames.size(); ++i) {
       text += "  " + std::string(kDoctypeFieldNames[i]) + ": " + result.doctype->values[i] + "\n";
+    }
+    return text;
+  }
+
+  // "FILE:L:C: META TEXT" per tag.
+  std::string Metas(const PageResult& result) const {
+    std::string text;
+    for (const MetaTag& meta : result.metas) {
+      text += Where(result, meta.start) + ": META " + meta.text + "\n";
     }
     return text;
   }
