@@ -315,6 +315,10 @@ std::string AnswerRequest(const LoadedPlugin& plugin, std::string_view line) {
   } catch (const BadRequest& e) {
     answer = Answer::object();
     answer["error"] = JsonText(e.what());
+  } catch (const Json::exception& e) {
+    // A value of a kind the request's reading did not expect: a bad request all the same.
+    answer = Answer::object();
+    answer["error"] = JsonText(std::string("bad request: ") + e.what());
   } catch (const std::bad_alloc&) {
     // A request too large to serve: the bench answers it and goes on with the next line.
     answer = Answer::object();

@@ -61,8 +61,7 @@ extern "C" void KPX_CALL AutoRegister(void) {
       TouchNothing();
       break;
     case 4:
-      inclusion("tree", reinterpret_cast<const char*>(g_nowhere),
-                AsHook(&CrashingTreeHook));
+      inclusion("tree", reinterpret_cast<const char*>(g_nowhere), AsHook(&CrashingTreeHook));
       break;
     case 5: {
       const std::string huge(100000, 'T');

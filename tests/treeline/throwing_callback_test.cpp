@@ -1,6 +1,7 @@
-// A host callback that throws passes through the hook and the scanners, and every temporary they
-// held (labels, the 8-bit copy, the parsed tag) is released on the way. Allocations are counted
-// by replacing the global allocation functions of this test program.
+// A host callback that throws passes through the hook's body (the form behind the module's
+// exception barrier) and the scanners, and every temporary they held (labels, the 8-bit copy,
+// the parsed tag) is released on the way, so that the barrier has nothing left to free. Allocations
+// are counted by replacing the global allocation functions of this test program.
 #include <gtest/gtest.h>
 
 #include <atomic>
