@@ -70,12 +70,6 @@ std::string NulTerminatedToAnsi(const char16_t* text, std::size_t* length);
 // Windows asks CompareStringA, which also equates some ligatures and ignores the soft hyphen.
 bool LocaleEqual(std::string_view a, std::string_view b, bool ignore_case);
 
-// Asks the system to back the memory block [data, data + bytes), freshly allocated and not yet
-// written, with as few pages as it can give without privileges (large pages where it has them),
-// so that writing it takes fewer page faults. Contents and use of the block stay as they are;
-// a block too small to gain anything is left alone.
-void PrepareLargeBlock(void* data, std::size_t bytes);
-
 // Initialization files, as the system's profile reader sees them. `path` must be a full path.
 // On POSIX only a regular file of at most 16 MiB is read; anything else (a folder, a pipe, a
 // device, a file that cannot be opened) reads as an empty file.

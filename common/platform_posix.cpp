@@ -4,7 +4,6 @@
 #include <limits.h>
 #include <link.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,16 +253,6 @@ bool LocaleEqual(std::string_view a, std::string_view b, bool ignore_case) {
     }
   }
   return true;
-}
-
-void PrepareLargeBlock(void* data, std::size_t bytes) {
-  // Transparent huge pages cover whole, aligned 2 MiB stretches of the block.
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<uintptr_t>(data);
-  const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
-  // Advice only: a system without huge pages refuses it, and nothing changes.
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 std::vector<std::string> IniSectionKeys(const std::string& path, const std::string& section) {

@@ -198,9 +198,6 @@ bool LocaleEqual(std::string_view a, std::string_view b, bool ignore_case) {
                         Length(a.size()), b.data(), Length(b.size())) == CSTR_EQUAL;
 }
 
-// Large pages need a privilege that an editor's user does not hold; the system's own pages stay.
-void PrepareLargeBlock(void* /*data*/, std::size_t /*bytes*/) {}
-
 std::vector<std::string> IniSectionKeys(const std::string& path, const std::string& section) {
   // With no key name the reader lists the section's keys, each ended by a NUL, the list by a
   // second NUL.

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/platform.h"
 
 namespace kpx::host {
 namespace {
@@ -233,7 +232,6 @@ std::size_t ByteOrderMarkSize(Encoding encoding) {
 PieceDecoder::PieceDecoder(std::size_t expected_size) {
   // Never more units than bytes: a four-byte sequence gives two, two bytes of UTF-16 one.
   out_.text.reserve(expected_size);
-  platform::PrepareLargeBlock(out_.text.data(), out_.text.capacity() * sizeof(char16_t));
 }
 
 void PieceDecoder::Add(std::string_view piece) {
