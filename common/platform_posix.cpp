@@ -17,6 +17,7 @@
 
 #include "common/ini_text.h"
 #include "common/platform.h"
+#include "common/platform_posix_shared.h"
 #include "common/text.h"
 
 namespace kpx::platform {
@@ -96,20 +97,7 @@ bool SegmentsWithinFile(const std::string& path, std::string* error) {
   return true;
 }
 
-// Closes a file descriptor on every path out.
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ~ScopedFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using posix::ScopedFd;
 
 // The text of an initialization file: the bytes of a regular file of at most kIniFileMaxBytes,
 // read once. Anything else reads as empty: opening never waits (a pipe without a writer opens

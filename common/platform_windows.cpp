@@ -13,16 +13,20 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
 #include "common/platform.h"
+#include "common/platform_windows_shared.h"
 #include "common/text.h"
 
 namespace kpx::platform {
 namespace {
+
+using windows::Length;
+using windows::ModuleFileName;
+using windows::Utf8ToWide;
 
 static_assert(sizeof(WCHAR) == sizeof(char16_t), "WCHAR is a UTF-16 code unit");
 
@@ -49,23 +53,6 @@ std::string ProfileAnswer(DWORD first_size, DWORD cut_mark, Read read) {
       return buffer;
     }
     buffer.assign(buffer.size() * 2, '\0');
-  }
-}
-
-// The file name of a loaded module (null: the process's executable), taken whole however long
-// it is: the buffer grows until the name fits. The empty text when the system cannot tell.
-std::string ModuleFileName(HMODULE module) {
-  std::string path(MAX_PATH, '\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameA(module, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return std::string();
-    // A name that fills the whole buffer may have been cut; try again with more room.
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    if (path.size() >= 32768) return std::string();
-    path.resize(path.size() * 2);
   }
 }
 
@@ -107,23 +94,11 @@ std::wstring FullPath(const std::wstring& path) {
   }
 }
 
-int Length(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
-
 HMODULE AsHmodule(ModuleHandle module) { return static_cast<HMODULE>(module); }
-
-std::wstring Utf8ToWide(std::string_view text) {
-  if (text.empty()) return std::wstring();
-  const int length = Length(text.size());
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), n);
-  return out;
-}
 
 }  // namespace
 
-std::string ProcessExecutablePath() { return ModuleFileName(nullptr); }
+std::string ProcessExecutablePath() { return ModuleFileName<char>(nullptr); }
 
 std::string OwnModulePath() {
   HMODULE self = nullptr;
@@ -132,7 +107,7 @@ std::string OwnModulePath() {
           &kOwnModuleMarker, &self)) {
     return std::string();
   }
-  return ModuleFileName(self);
+  return ModuleFileName<char>(self);
 }
 
 ModuleHandle LoadModuleByName(const std::string& file_name) {

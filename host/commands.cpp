@@ -3,7 +3,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "common/platform.h"
+#include "common/platform_host.h"
 #include "host/bench.h"
 #include "host/encoding.h"
 #include "host/json_text.h"

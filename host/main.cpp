@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform.h"
+#include "common/platform_host.h"
 #include "host/cli_suggest.h"
 #include "host/commands.h"
 #include "host/lsp/lsp_command.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform.h"
+#include "common/platform_host.h"
 #include "host/cli_suggest.h"
 #include "host/commands.h"
 #include "host/page_commands.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "common/platform.h"
+#include "common/platform_host.h"
 
 namespace kpx::host {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/platform.h"
+#include "common/platform_host.h"
 #include "host/plugin_host.h"
 
 namespace kpx::host {

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "common/platform_host.h"
+
 namespace kpx::host {
 namespace {
 
