@@ -24,14 +24,18 @@ TEST(PluginFolder, ChoiceFollowsTheDocumentedOrder) {
     const char* expected;            // relative to the prefix
   };
   const Case cases[] = {
-      {"the variable wins over plug-ins beside kpxhost", true, {"bin/A.kpx", "elsewhere/B.kpx"},
+      {"the variable wins over plug-ins beside kpxhost",
+       true,
+       {"bin/A.kpx", "elsewhere/B.kpx"},
        "elsewhere"},
       {"a variable naming an empty folder is still taken", true, {"bin/A.kpx"}, "elsewhere"},
       {"beside kpxhost", false, {"bin/A.kpx", "lib/kpx/B.kpx"}, "bin"},
       {"the extension in any case", false, {"bin/A.KPX", "lib/kpx/B.kpx"}, "bin"},
       {"installed: ../lib/kpx", false, {"bin/kpxhost", "lib/kpx/B.kpx"}, "lib/kpx"},
       {"no plug-in anywhere: beside kpxhost", false, {"bin/kpxhost", "lib/kpx/readme"}, "bin"},
-      {"a folder named like a plug-in does not count", false, {"bin/A.kpx/x", "lib/kpx/B.kpx"},
+      {"a folder named like a plug-in does not count",
+       false,
+       {"bin/A.kpx/x", "lib/kpx/B.kpx"},
        "lib/kpx"},
   };
   for (const Case& c : cases) {
