@@ -48,6 +48,7 @@ stage() {
 }
 
 stage setup bash scripts/setup.sh
+stage format bash scripts/test-format.sh
 stage native bash scripts/test-native.sh
 stage release bash scripts/test-release.sh
 stage windows bash scripts/test-windows.sh
