@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "common/platform.h"
-#include "common/string_list.h"
 #include "host/encoding.h"
 #include "host/page_file.h"
 #include "host/page_results.h"
@@ -14,13 +13,6 @@
 
 namespace kpx::host {
 namespace {
-
-// The 8-bit form of a text, or nullopt when the code page cannot hold it unchanged.
-std::optional<std::string> ExactAnsi(std::u16string_view text) {
-  std::string ansi = platform::UnicodeToAnsi(text);
-  if (platform::AnsiToUnicode(ansi) != text) return std::nullopt;
-  return ansi;
-}
 
 std::string Where(const PageFile& page, std::size_t position) {
   const LineColumn at = page.document.LineColumnOf(position);
@@ -78,25 +70,27 @@ void Rewrite(const PageOptions& options, const PageFile& page, TextRange range,
   report.Note(page.path, "rewritten");
 }
 
-// The 8-bit form of a text that a hook is to rewrite; an error when the code page cannot hold
-// it, since writing the hook's answer back would damage it.
-std::optional<std::string> AnsiForRewrite(const PageFile& page, const TagSpan& span,
-                                          std::string_view what, CommandReport& report) {
-  const std::u16string_view text = page.document.Slice(span.text);
-  if (text.find(u'\0') != std::u16string_view::npos) {
-    // The hook would read only up to the NUL, and the rest of the text would be lost.
-    report.Error(Where(page, span.start),
-                 std::string(what) + " holds a NUL character; the file is unchanged");
-    return std::nullopt;
+// The end of the error line for a refused rewrite: what became of the file.
+std::string_view Unchanged(RewriteRefusal refusal) {
+  switch (refusal) {
+    case RewriteRefusal::kTagNotInCodePage:
+      return ", so the file is unchanged";
+    case RewriteRefusal::kParseHookFailed:
+    case RewriteRefusal::kTagTooLong:
+      return "";
+    default:
+      return "; the file is unchanged";
   }
-  std::optional<std::string> ansi = ExactAnsi(text);
-  if (!ansi) {
-    report.Error(Where(page, span.start),
-                 std::string(what) +
-                     " holds characters that Windows-1252 cannot represent; the plug-ins cannot "
-                     "rewrite it without damage, so the file is unchanged");
+}
+
+// Puts the new text of a tag into the page, or reports why there is none.
+void RewriteTag(const PageOptions& options, const PageFile& page, const TagSpan& span,
+                const TagRewriteResult& rewrite, std::ostream& out, CommandReport& report) {
+  if (rewrite.refused()) {
+    report.Error(Where(page, span.start), rewrite.reason + std::string(Unchanged(rewrite.refusal)));
+    return;
   }
-  return ansi;
+  Rewrite(options, page, span.text, rewrite.text, out, report);
 }
 
 // Splits "NAME=VALUE"; nullopt when there is no "=" or no name.
@@ -114,29 +108,9 @@ void RewriteDoctype(const PageOptions& options, const RecordedRegistration& hook
     report.Error(page.path, "no DOCTYPE declaration");
     return;
   }
-  const std::optional<std::string> ansi =
-      AnsiForRewrite(page, *doctype, "the DOCTYPE declaration", report);
-  if (!ansi) return;
-  const ParseResult parsed = CallParseHook(hooks.parse_hook, ansi->c_str());
-  if (parsed.error) {
-    report.Error(Where(page, doctype->start), "the parse hook failed: " + *parsed.error);
-    return;
-  }
-  TStringList fields;
-  fields.FromText(parsed.fields);
-  for (const DoctypeEdit& edit : edits) fields.SetValueOf(edit.field, edit.value);
-  // The tag name as the page spells it; the parse hook does not keep it.
-  const std::string tag_name = ansi->substr(0, ansi->find_first_of(" \t\r\n\f"));
-  const AssembleResult assembled =
-      CallAssembleHook(hooks.assemble_hook, tag_name.c_str(), fields.ToText().c_str());
-  if (assembled.error || assembled.text.empty()) {
-    report.Error(Where(page, doctype->start),
-                 "the assemble hook gave no declaration" +
-                     (assembled.error ? ": " + *assembled.error : std::string()) +
-                     "; the file is unchanged");
-    return;
-  }
-  Rewrite(options, page, doctype->text, assembled.text, out, report);
+  const TagRewriteResult rewrite =
+      RewriteDoctypeText(page.document, *doctype, hooks, edits, "the DOCTYPE declaration");
+  RewriteTag(options, page, *doctype, rewrite, out, report);
 }
 
 }  // namespace
@@ -145,29 +119,26 @@ std::vector<DoctypeEdit> ParseDoctypeEdits(const std::vector<std::string>& sets,
                                            CommandReport& report) {
   std::vector<DoctypeEdit> edits;
   for (const std::string& set : sets) {
-    auto assignment = SplitAssignment(set);
-    const bool known =
-        assignment &&
-        std::any_of(kDoctypeFieldNames.begin(), kDoctypeFieldNames.end(),
-                    [&](std::string_view field) { return SameTagName(field, assignment->first); });
-    if (!known) {
-      report.Usage("--set takes FIELD=VALUE with FIELD one of type, scope, dtd, uri: '" + set +
-                   "'");
-      continue;
+    // Without "=" or a name before it, the edit names no field.
+    const auto assignment = SplitAssignment(set);
+    DoctypeEdit edit;
+    if (assignment) edit = {assignment->first, ArgumentToUtf16(assignment->second)};
+    const TagRewriteResult value = DoctypeFieldValue(edit);
+    switch (value.refusal) {
+      case RewriteRefusal::kNone:
+        edits.push_back(std::move(edit));
+        break;
+      case RewriteRefusal::kUnknownField:
+        report.Usage("--set takes FIELD=VALUE with FIELD one of type, scope, dtd, uri: '" + set +
+                     "'");
+        break;
+      case RewriteRefusal::kValueNotInCodePage:
+        report.CommandError(value.reason + ": '" + set + "'");
+        break;
+      default:  // kFieldEndsLiteral
+        report.Usage(value.reason + ": '" + set + "'");
+        break;
     }
-    const std::u16string value = ArgumentToUtf16(assignment->second);
-    // A quote, ">" or line break would end the literal, the declaration or the field line.
-    if (value.find_first_of(u"\">\r\n") != std::u16string::npos) {
-      report.Usage("a DOCTYPE field cannot hold '\"', '>' or a line break: '" + set + "'");
-      continue;
-    }
-    const std::optional<std::string> ansi = ExactAnsi(value);
-    if (!ansi) {
-      report.CommandError("the value holds characters that Windows-1252 cannot represent: '" + set +
-                          "'");
-      continue;
-    }
-    edits.push_back({assignment->first, *ansi});
   }
   return edits;
 }
@@ -234,22 +205,9 @@ void RewriteMeta(const PageOptions& options, const MetaEdit& edit, const PageFil
     return;
   }
   const TagSpan& meta = metas[edit.index - 1];
-  const std::optional<std::string> tag_text = AnsiForRewrite(page, meta, "the META tag", report);
-  if (!tag_text) return;
-  if (tag_text->size() >= KPX_HOST_BUFFER_CAPACITY) {
-    report.Error(Where(page, meta.start), "the META tag is too long for the host buffer");
-    return;
-  }
-  const ValidateResult result = CallValidateHook(edit.hook->attribute_hook, edit.attribute.c_str(),
-                                                 edit.value.c_str(), *tag_text);
-  if (result.error || result.tag.empty()) {
-    report.Error(Where(page, meta.start),
-                 "the attribute hook gave no tag" +
-                     (result.error ? ": " + *result.error : std::string()) +
-                     "; the file is unchanged");
-    return;
-  }
-  Rewrite(options, page, meta.text, result.tag, out, report);
+  const TagRewriteResult rewrite =
+      RewriteMetaText(page.document, meta, *edit.hook, edit.attribute, edit.value, "the META tag");
+  RewriteTag(options, page, meta, rewrite, out, report);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Rewriting one range of a page through a hook: a DOCTYPE declaration built again from edited
-// fields (doctype --set), a META tag after an attribute edit (meta). Only the replaced range
-// changes, byte for byte, in the file's own encoding; the page is printed, or with --write the
-// file is replaced through a temporary file. A text that the 8-bit code page cannot hold is
-// refused rather than written back damaged.
+// fields (doctype --set), a META tag after an attribute edit (meta). The new text of the tag
+// comes from tag_rewrite.h; here it goes into the page. Only the replaced range changes, byte
+// for byte, in the file's own encoding; the page is printed, or with --write the file is
+// replaced through a temporary file. A refused rewrite is an error line, and the file stays.
 #ifndef KPX_HOST_PAGE_REWRITE_H_
 #define KPX_HOST_PAGE_REWRITE_H_
 
@@ -12,14 +12,9 @@
 
 #include "host/command_report.h"
 #include "host/page_commands.h"
+#include "host/tag_rewrite.h"
 
 namespace kpx::host {
-
-// One --set FIELD=VALUE: the field as written, the value in the code page.
-struct DoctypeEdit {
-  std::string field;
-  std::string value;
-};
 
 // The edits of `sets`; a usage line for each that names no field or holds a value that would
 // end the literal, an error line for one that the code page cannot hold.

@@ -4,22 +4,15 @@
 #include <cstdint>
 
 #include "common/platform.h"
-#include "common/string_list.h"
 #include "common/tag.h"
 #include "host/encoding.h"
 #include "host/page_run.h"
+#include "host/tag_rewrite.h"
 
 namespace kpx::host::lsp {
 namespace {
 
 std::string AnsiToUtf8(std::string_view text) { return Utf16ToUtf8(platform::AnsiToUnicode(text)); }
-
-// The 8-bit form of a text, or nullopt when the code page cannot hold it unchanged.
-std::optional<std::string> ExactAnsi(std::u16string_view text) {
-  std::string ansi = platform::UnicodeToAnsi(text);
-  if (platform::AnsiToUnicode(ansi) != text) return std::nullopt;
-  return ansi;
-}
 
 // Where an element ends: after its end tag or closing delimiter when it has one.
 std::size_t ElementEnd(const Document& page, const Element& element) {
@@ -45,41 +38,13 @@ TagRewrite Refused(UnitRange range, std::string why) {
   return rewrite;
 }
 
-// The 8-bit text of a tag that a hook is to rewrite, or the reason why it cannot be.
-std::optional<std::string> AnsiForRewrite(const Document& page, const TagSpan& span,
-                                          std::string& refusal) {
-  const std::u16string_view text = page.Slice(span.text);
-  if (text.find(u'\0') != std::u16string_view::npos) {
-    refusal = "the tag holds a NUL character";
-    return std::nullopt;
-  }
-  std::optional<std::string> ansi = ExactAnsi(text);
-  if (!ansi) {
-    refusal =
-        "the tag holds characters that Windows-1252 cannot represent; the plug-ins cannot "
-        "rewrite it without damage";
-  }
-  return ansi;
-}
-
-// A value for a DOCTYPE field in 8-bit text, or the reason why it cannot be one.
-std::optional<std::string> FieldValue(const std::string& field, const std::string& utf8,
-                                      std::string& refusal) {
-  const bool known = std::any_of(std::begin(kDoctypeFields), std::end(kDoctypeFields),
-                                 [&](std::string_view name) { return SameTagName(name, field); });
-  if (!known) {
-    refusal = "unknown DOCTYPE field '" + field + "' (type, scope, dtd or uri)";
-    return std::nullopt;
-  }
-  const std::u16string value = Utf8ToUtf16(utf8);
-  // A quote, ">" or line break would end the literal, the declaration or the field line.
-  if (value.find_first_of(u"\">\r\n") != std::u16string::npos) {
-    refusal = "a DOCTYPE field cannot hold '\"', '>' or a line break";
-    return std::nullopt;
-  }
-  std::optional<std::string> ansi = ExactAnsi(value);
-  if (!ansi) refusal = "the value holds characters that Windows-1252 cannot represent";
-  return ansi;
+// The LSP form of the new text of a tag's text range, or of the refusal.
+TagRewrite FromResult(const TagSpan& span, const TagRewriteResult& result) {
+  if (result.refused()) return Refused(span.text, result.reason);
+  TagRewrite rewrite;
+  rewrite.range = span.text;
+  rewrite.text = platform::AnsiToUnicode(result.text);
+  return rewrite;
 }
 
 UnitRange WithBrackets(const TagSpan& span) {
@@ -128,30 +93,9 @@ TagRewrite PageResults::SetDoctype(const Document& page, const FieldValues& valu
   const TagSpan& span = *page.doctype();
   const RecordedRegistration* hooks = FindDoctypeHooks(plugins_);
   if (!hooks) return Refused(span.text, "no loaded plug-in parses and assembles !DOCTYPE");
-  std::string refusal;
-  const std::optional<std::string> ansi = AnsiForRewrite(page, span, refusal);
-  if (!ansi) return Refused(span.text, refusal);
-  const ParseResult parsed = CallParseHook(hooks->parse_hook, ansi->c_str());
-  if (parsed.error) return Refused(span.text, "the parse hook failed: " + *parsed.error);
-  TStringList fields;
-  fields.FromText(parsed.fields);
-  for (const auto& [field, value] : values) {
-    const std::optional<std::string> ansi_value = FieldValue(field, value, refusal);
-    if (!ansi_value) return Refused(span.text, refusal);
-    fields.SetValueOf(field, *ansi_value);
-  }
-  // The tag name as the page spells it; the parse hook does not keep it.
-  const std::string tag_name = ansi->substr(0, ansi->find_first_of(" \t\r\n\f"));
-  const AssembleResult assembled =
-      CallAssembleHook(hooks->assemble_hook, tag_name.c_str(), fields.ToText().c_str());
-  if (assembled.error || assembled.text.empty()) {
-    return Refused(span.text, "the assemble hook gave no declaration" +
-                                  (assembled.error ? ": " + *assembled.error : std::string()));
-  }
-  TagRewrite rewrite;
-  rewrite.range = span.text;
-  rewrite.text = platform::AnsiToUnicode(assembled.text);
-  return rewrite;
+  std::vector<DoctypeEdit> edits;
+  for (const auto& [field, value] : values) edits.push_back({field, Utf8ToUtf16(value)});
+  return FromResult(span, RewriteDoctypeText(page, span, *hooks, edits, "the tag"));
 }
 
 std::vector<UnitRange> PageResults::MetaRanges(const Document& page) const {
@@ -180,22 +124,8 @@ TagRewrite PageResults::EditMeta(const Document& page, std::size_t index,
   }
   if (!hook)
     return Refused(span.text, "no loaded plug-in handles the META attribute '" + attribute + "'");
-  std::string refusal;
-  const std::optional<std::string> tag_text = AnsiForRewrite(page, span, refusal);
-  if (!tag_text) return Refused(span.text, refusal);
-  if (tag_text->size() >= KPX_HOST_BUFFER_CAPACITY) {
-    return Refused(span.text, "the META tag is too long for the host buffer");
-  }
-  const ValidateResult result = CallValidateHook(hook->attribute_hook, ansi_attribute->c_str(),
-                                                 ansi_value->c_str(), *tag_text);
-  if (result.error || result.tag.empty()) {
-    return Refused(span.text, "the attribute hook gave no tag" +
-                                  (result.error ? ": " + *result.error : std::string()));
-  }
-  TagRewrite rewrite;
-  rewrite.range = span.text;
-  rewrite.text = platform::AnsiToUnicode(result.tag);
-  return rewrite;
+  return FromResult(span,
+                    RewriteMetaText(page, span, *hook, *ansi_attribute, *ansi_value, "the tag"));
 }
 
 std::string PageResults::MetaUrl(const Document& page, std::size_t index) const {

@@ -2,9 +2,8 @@
 // on a read page, and their results as records placed by UTF-16 offsets into the page's text.
 //
 // Outline and Check give what `kpxhost outline` and `kpxhost check` give for the same page;
-// the rewrites give the new text of one tag, built by the plug-ins' assemble and attribute
-// hooks exactly as `kpxhost doctype --set` and `kpxhost meta --edit` build it, or the reason
-// why not (a tag or value that Windows-1252 cannot hold is refused, as --write refuses it).
+// the rewrites give the new text of one tag from the stage that `kpxhost doctype --set` and
+// `kpxhost meta --edit` use (host/tag_rewrite.h), or the reason why not.
 //
 // Every hook call is made on the caller's thread, one at a time; the plug-in set must outlive
 // the object.
@@ -46,8 +45,6 @@ struct TagRewrite {
   bool applies = true;  // false: the rewrite has nothing to do on this tag at all
 };
 
-// The DOCTYPE fields, in the order the plug-in names them.
-inline constexpr std::string_view kDoctypeFields[] = {"type", "scope", "dtd", "uri"};
 using FieldValues = std::vector<std::pair<std::string, std::string>>;  // name, UTF-8 value
 
 class PageResults {
