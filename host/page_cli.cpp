@@ -146,28 +146,35 @@ void Dispatch(CLI::App* command, const std::shared_ptr<CommandLine>& line, Comma
   if (status != 0) throw CLI::RuntimeError(status);
 }
 
+// A command that runs the hooks over every page and gives their results in any format.
+void AddHookCommand(CLI::App& app, const std::string& name, const std::string& description,
+                    CommandBody body) {
+  auto line = std::make_shared<CommandLine>();
+  CLI::App* command = AddPageCommand(app, name, description, line);
+  command->add_flag("--as-written", line->options.as_written, kAsWrittenHelp);
+  AddOutputOptions(command, line, {"text", "json", "jsonl", "sarif", "github"});
+  command->callback([command, line, body] { Dispatch(command, line, body); });
+}
+
+// --write, for the commands that rewrite a tag of the page.
+void AddWriteFlag(CLI::App* command, const std::shared_ptr<CommandLine>& line) {
+  command->add_flag("--write", line->options.write,
+                    "Rewrite the file instead of printing the page (through a temporary file)");
+}
+
 }  // namespace
 
 void AddPageCommands(CLI::App& app) {
-  auto outline_line = std::make_shared<CommandLine>();
-  CLI::App* outline = AddPageCommand(
+  AddHookCommand(
       app, "outline",
       "Show the document tree of every script block (SCRIPT elements, classic ASP and PHP "
       "blocks) with the items that the tree hooks report, each at its line:column in the file.",
-      outline_line);
-  outline->add_flag("--as-written", outline_line->options.as_written, kAsWrittenHelp);
-  AddOutputOptions(outline, outline_line, {"text", "json", "jsonl", "sarif", "github"});
-  outline->callback([outline, outline_line] { Dispatch(outline, outline_line, &RunOutline); });
-
-  auto check_line = std::make_shared<CommandLine>();
-  CLI::App* check = AddPageCommand(
+      &RunOutline);
+  AddHookCommand(
       app, "check",
       "Report every problem that the check hooks find, as FILE:LINE:COL: warning: MESSAGE "
       "[RULE]. Exit status 1 when there is any, 2 when no loaded plug-in has a check hook.",
-      check_line);
-  check->add_flag("--as-written", check_line->options.as_written, kAsWrittenHelp);
-  AddOutputOptions(check, check_line, {"text", "json", "jsonl", "sarif", "github"});
-  check->callback([check, check_line] { Dispatch(check, check_line, &RunCheck); });
+      &RunCheck);
 
   auto doctype_line = std::make_shared<CommandLine>();
   CLI::App* doctype = AddPageCommand(
@@ -178,8 +185,7 @@ void AddPageCommands(CLI::App& app) {
       doctype_line);
   doctype->add_option("--set", doctype_line->options.sets, "FIELD=VALUE: a new value for one field")
       ->type_name("FIELD=VALUE");
-  doctype->add_flag("--write", doctype_line->options.write,
-                    "Rewrite the file instead of printing the page (through a temporary file)");
+  AddWriteFlag(doctype, doctype_line);
   AddOutputOptions(doctype, doctype_line, {"text", "json", "jsonl"});
   doctype->callback([doctype, doctype_line] { Dispatch(doctype, doctype_line, &RunDoctype); });
 
@@ -195,8 +201,7 @@ void AddPageCommands(CLI::App& app) {
   meta->add_option("--index", meta_line->options.index,
                    "Which META tag, counted from 1 (default 1)")
       ->type_name("N");
-  meta->add_flag("--write", meta_line->options.write,
-                 "Rewrite the file instead of printing the page (through a temporary file)");
+  AddWriteFlag(meta, meta_line);
   AddOutputOptions(meta, meta_line, {"text", "json", "jsonl"});
   meta->callback([meta, meta_line] { Dispatch(meta, meta_line, &RunMeta); });
 }

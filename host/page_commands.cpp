@@ -91,34 +91,38 @@ RunOptions HookOptions(const PageOptions& options) {
   return run;
 }
 
+// The rest of a command that renders what the hooks give for every page, once its own options
+// are checked: nothing more when they did not fit, else the plug-ins that failed to load, then
+// the pages. check without a check hook stops there, since every page would pass unchecked.
+int RenderCommand(const PageOptions& options, const PluginSet& plugins, PageCommand command,
+                  const RunOptions& run, const PageStreams& streams, CommandReport& report) {
+  if (report.failed()) return report.status();
+  report.LoadFailures(plugins);
+  if (command == PageCommand::kCheck && !HasCheckHook(plugins)) {
+    const std::string folder = options.plugins.empty() ? DefaultPluginFolder() : options.plugins;
+    report.CommandError("no loaded plug-in has a check hook (plug-in folder: " + folder + ")");
+    return report.status();
+  }
+  RenderPages(options, plugins, command, run, streams, report);
+  return report.status();
+}
+
 }  // namespace
 
 int RunOutline(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams) {
   CommandReport report("kpxhost outline", streams.err, options.verbose);
   CheckOptions(options, PageCommand::kOutline, report);
-  if (report.failed()) return report.status();
-  report.LoadFailures(plugins);
   RunOptions run = HookOptions(options);
   run.outline = true;
-  RenderPages(options, plugins, PageCommand::kOutline, run, streams, report);
-  return report.status();
+  return RenderCommand(options, plugins, PageCommand::kOutline, run, streams, report);
 }
 
 int RunCheck(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams) {
   CommandReport report("kpxhost check", streams.err, options.verbose);
   CheckOptions(options, PageCommand::kCheck, report);
-  if (report.failed()) return report.status();
-  report.LoadFailures(plugins);
-  // Without a check hook every page would pass unchecked.
-  if (!HasCheckHook(plugins)) {
-    const std::string folder = options.plugins.empty() ? DefaultPluginFolder() : options.plugins;
-    report.CommandError("no loaded plug-in has a check hook (plug-in folder: " + folder + ")");
-    return report.status();
-  }
   RunOptions run = HookOptions(options);
   run.check = true;
-  RenderPages(options, plugins, PageCommand::kCheck, run, streams, report);
-  return report.status();
+  return RenderCommand(options, plugins, PageCommand::kCheck, run, streams, report);
 }
 
 int RunDoctype(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams) {
@@ -148,12 +152,9 @@ int ListMetas(const PageOptions& options, const PluginSet& plugins, const PageSt
   CommandReport report("kpxhost meta", streams.err, options.verbose);
   CheckOptions(options, PageCommand::kMeta, report);
   if (options.write) report.Usage("--write needs --edit ATTR=VALUE");
-  if (report.failed()) return report.status();
-  report.LoadFailures(plugins);
   RunOptions run;
   run.metas = true;
-  RenderPages(options, plugins, PageCommand::kMeta, run, streams, report);
-  return report.status();
+  return RenderCommand(options, plugins, PageCommand::kMeta, run, streams, report);
 }
 
 }  // namespace kpx::host
