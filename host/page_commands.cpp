@@ -85,9 +85,12 @@ bool HasCheckHook(const PluginSet& plugins) {
   return false;
 }
 
-RunOptions HookOptions(const PageOptions& options) {
+// What outline and check run: the tree or check hooks, over SCRIPT tags as the options say.
+RunOptions HookOptions(const PageOptions& options, PageCommand command) {
   RunOptions run;
   run.as_written = options.as_written;
+  run.outline = command == PageCommand::kOutline;
+  run.check = command == PageCommand::kCheck;
   return run;
 }
 
@@ -112,17 +115,15 @@ int RenderCommand(const PageOptions& options, const PluginSet& plugins, PageComm
 int RunOutline(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams) {
   CommandReport report("kpxhost outline", streams.err, options.verbose);
   CheckOptions(options, PageCommand::kOutline, report);
-  RunOptions run = HookOptions(options);
-  run.outline = true;
-  return RenderCommand(options, plugins, PageCommand::kOutline, run, streams, report);
+  return RenderCommand(options, plugins, PageCommand::kOutline,
+                       HookOptions(options, PageCommand::kOutline), streams, report);
 }
 
 int RunCheck(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams) {
   CommandReport report("kpxhost check", streams.err, options.verbose);
   CheckOptions(options, PageCommand::kCheck, report);
-  RunOptions run = HookOptions(options);
-  run.check = true;
-  return RenderCommand(options, plugins, PageCommand::kCheck, run, streams, report);
+  return RenderCommand(options, plugins, PageCommand::kCheck,
+                       HookOptions(options, PageCommand::kCheck), streams, report);
 }
 
 int RunDoctype(const PageOptions& options, const PluginSet& plugins, const PageStreams& streams) {
