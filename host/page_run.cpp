@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "common/platform.h"
 #include "common/string_list.h"
@@ -67,11 +68,16 @@ void OutlineElement(const PluginSet& plugins, const Element& element, const RunO
   block.start = element.start;
   block.content = element.content;
   for (const RecordedRegistration* hook : hooks) {
-    for (const TreeItemRecord& item :
-         CallTreeHook(hook->tree_hook(), call.tag_text.c_str(), call.content.c_str())) {
+    std::vector<TreeItemRecord> records =
+        CallTreeHook(hook->tree_hook(), call.tag_text.c_str(), call.content.c_str());
+    block.items.reserve(block.items.size() + records.size());
+    for (TreeItemRecord& item : records) {
       block.items.push_back({Utf16ToUtf8(item.label.value_or(u"")),
                              AnsiToUtf8(item.language.value_or("")),
                              ContentRange(element, item.start, item.end), item.start, item.end});
+      // Each label's 16-bit copy goes as soon as its UTF-8 one exists, so that the two forms of
+      // every label are never held at once.
+      item.label.reset();
     }
   }
   result->blocks.push_back(std::move(block));
@@ -167,6 +173,9 @@ const RecordedRegistration* FindDoctypeHooks(const PluginSet& plugins) {
 PageResult RunPage(const PluginSet& plugins, Document document, std::string name,
                    const RunOptions& options) {
   PageResult result{std::move(name), std::move(document), {}, {}, {}, {}, {}};
+  // At most one block per element: reserved once, the vector of blocks is never copied to a
+  // bigger one while the page's other records are held.
+  if (options.outline) result.blocks.reserve(result.document.elements().size());
   for (const Element& element : result.document.elements()) {
     if (options.outline) OutlineElement(plugins, element, options, &result);
     if (options.check) CheckElement(plugins, element, options, &result);

@@ -1,4 +1,5 @@
 // The text format: one line per block, item, problem or field, each placed as FILE:LINE:COL.
+#include <algorithm>
 #include <string>
 
 #include "host/page_render.h"
@@ -32,10 +33,30 @@ class TextRenderer : public PageRenderer {
     return result.name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
   }
 
+  // At least the size of Outline's text: line and column numbers are no longer than the largest
+  // that the page can have.
+  std::size_t OutlineSizeBound(const PageResult& result) const {
+    const Document& document = result.document;
+    const std::size_t units = document.text().size();
+    const std::size_t largest = std::max(units, document.ByteOffset(units)) + 1;
+    const std::size_t where = result.name.size() + 2 + 2 * std::to_string(largest).size();
+    std::size_t size = 0;
+    for (const Block& block : result.blocks) {
+      size += where + 4 + block.tag_name.size() + block.language.size();
+      for (const OutlineItem& item : block.items) {
+        size += where + 8 + item.label.size() + item.language.size();
+      }
+    }
+    return size;
+  }
+
   // "FILE:L:C: KIND LANGUAGE", and under it "  FILE:L:C: LABEL [LANGUAGE]" per item.
   std::string Outline(const PageResult& result) const {
     if (result.blocks.empty()) return result.name + ": no script blocks\n";
     std::string text;
+    // Reserved once, the text is never copied to a bigger buffer while the page is held; the
+    // pages of the reserve that the lines do not reach are never touched.
+    text.reserve(OutlineSizeBound(result));
     for (const Block& block : result.blocks) {
       text += Where(result, block.start) + ": " + block.tag_name +
               (block.language.empty() ? "" : " " + block.language) + "\n";
