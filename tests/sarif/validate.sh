@@ -16,17 +16,14 @@ fi
 log=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 modules=$here/node_modules
 schema=$modules/@microsoft/sarif-multitool-linux/sarif-2.1.0.json
-if [[ ! -x $modules/.bin/ajv || ! -f $schema ]]; then
+if [[ ! -d $modules/ajv || ! -d $modules/ajv-formats || ! -f $schema ]]; then
   echo "validate.sh: the validators are not installed; run scripts/setup.sh" >&2
   exit 2
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# ajv chooses its parser by the file's extension.
-cp "$log" "$work/log.json"
-(cd "$here" && "$modules/.bin/ajv" validate --spec=draft2020 --strict=false -c ajv-formats \
-  -s "$schema" -d "$work/log.json")
+node "$here/schema_check.mjs" "$schema" "$log"
 
 export DOTNET_CLI_TELEMETRY_OPTOUT=1
 "$modules/.bin/sarif-multitool" validate "$log" -o "$work/rules.sarif" --log ForceOverwrite \
