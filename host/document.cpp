@@ -10,13 +10,14 @@
 namespace kpx::host {
 namespace {
 
-// The whole text as one block of a script file's language.
-PageParts WholeFile(ElementKind kind, std::u16string language, std::size_t size) {
+// The whole text as one block of a script file's language; `language` is a constant, of which
+// the element keeps a view.
+PageParts WholeFile(ElementKind kind, std::u16string_view language, std::size_t size) {
   Element block;
   block.kind = kind;
   block.content = {0, size};
   block.closed = true;
-  block.file_language = std::move(language);
+  block.file_language = language;
   PageParts parts;
   parts.elements.push_back(std::move(block));
   return parts;

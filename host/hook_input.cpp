@@ -73,7 +73,7 @@ std::u16string TagTextFromPage(const Document& document, const Element& element,
       break;
   }
   if (!element.file_language.empty()) {
-    return u"SCRIPT language=\"" + element.file_language + u"\"";
+    return u"SCRIPT language=\"" + std::u16string(element.file_language) + u"\"";
   }
   std::u16string tag(document.Slice(element.tag));
   if (as_written || FindAttribute(element, u"language") != nullptr) return tag;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/positions.h"
@@ -31,16 +32,19 @@ struct Attribute {
 };
 
 // An element or server-side block whose content goes to the tree and check hooks.
+// A page holds one per block: `closed` shares the word of `kind`, and the language of a whole
+// script file is a view of a constant, not a string of its own.
 struct Element {
   ElementKind kind = ElementKind::kScript;
+  bool closed = false;    // false: it ran to the end of the text
   std::size_t start = 0;  // the "<" that opens it
   // The start tag without its angle brackets, nor blanks or a "/" before the ">"; empty for
   // server-side blocks and whole script files.
   TextRange tag;
   TextRange content;
-  bool closed = false;                // false: it ran to the end of the text
   std::vector<Attribute> attributes;  // of the start tag
-  std::u16string file_language;       // whole script files: the language of the file
+  // Whole script files: the language of the file ("JavaScript", "VBScript" or "PHP").
+  std::u16string_view file_language;
   friend bool operator==(const Element&, const Element&) = default;
 };
 
