@@ -11,40 +11,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 
 #include "host/page_file.h"
+#include "tests/platform/temp_dir.h"
 
 namespace kpx::host {
 namespace {
 
 namespace fs = std::filesystem;
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device seed;
-    path_ = fs::temp_directory_path() / ("kpx-page-posix-" + std::to_string(seed()));
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::string File(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-    return (path_ / name).string();
-  }
-  std::size_t EntryCount() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(path_), {}));
-  }
-
- private:
-  fs::path path_;
-};
 
 struct stat StatOf(const std::string& path) {
   struct stat info {};
@@ -70,7 +46,7 @@ TEST(PageFilePosix, RewriteKeepsTheExactPermissions) {
     for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}, mode_t{0755}}) {
       SCOPED_TRACE("mode " + std::to_string(mode) + ", umask " + std::to_string(mask));
       const ScopedUmask scoped(mask);
-      ScratchFolder folder;
+      kpx::testing::ScopedTempDir folder;
       const std::string page = folder.File("page.htm", "old");
       ASSERT_EQ(chmod(page.c_str(), mode), 0);
       std::string error;
@@ -82,7 +58,7 @@ TEST(PageFilePosix, RewriteKeepsTheExactPermissions) {
 
 TEST(PageFilePosix, RewriteAsRootKeepsOwnerAndGroup) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
-  ScratchFolder folder;
+  kpx::testing::ScopedTempDir folder;
   const std::string page = folder.File("page.htm", "old");
   ASSERT_EQ(chown(page.c_str(), 65534, 65534), 0);
   std::string error;
@@ -97,7 +73,7 @@ TEST(PageFilePosix, RewriteAsRootKeepsOwnerAndGroup) {
 TEST(PageFilePosix, InterruptedRewriteRemovesItsNewFile) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal_number));
-    ScratchFolder folder;
+    kpx::testing::ScopedTempDir folder;
     const std::string page = folder.File("page.htm", "old");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -125,7 +101,7 @@ TEST(PageFilePosix, InterruptedRewriteRemovesItsNewFile) {
 }
 
 TEST(PageFilePosix, OnlyRegularFilesAreRead) {
-  ScratchFolder folder;
+  kpx::testing::ScopedTempDir folder;
   const std::string fifo = (folder.path() / "pipe.htm").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const fs::path zero_link = folder.path() / "zero.htm";

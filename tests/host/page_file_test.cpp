@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "host/encoding.h"
+#include "tests/platform/temp_dir.h"
 
 namespace kpx::host {
 namespace {
@@ -15,45 +15,19 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-// A fresh folder for one test, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device seed;
-    path_ = fs::temp_directory_path() / ("kpx-page-file-" + std::to_string(seed()));
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::string File(const std::string& name, const std::string& bytes) const {
-    const fs::path file = path_ / name;
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file.string();
-  }
-  std::size_t EntryCount() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(path_), {}));
-  }
-
- private:
-  fs::path path_;
-};
-
 std::string Bytes(const std::string& path) {
   std::string error;
   return ReadFileBytes(path, &error).value_or("<unreadable: " + error + ">");
 }
 
 TEST(PageFile, ReadsEveryByte) {
-  ScratchFolder folder;
+  kpx::testing::ScopedTempDir folder;
   const std::string bytes = "a\0b\r\n\xFF\x1A"s;
   EXPECT_EQ(Bytes(folder.File("page.htm", bytes)), bytes);
 }
 
 TEST(PageFile, ReadFailuresSayWhy) {
-  ScratchFolder folder;
+  kpx::testing::ScopedTempDir folder;
   std::string error;
   EXPECT_FALSE(ReadFileBytes((folder.path() / "missing.htm").string(), &error));
   EXPECT_EQ(error, "no such file");
@@ -62,7 +36,7 @@ TEST(PageFile, ReadFailuresSayWhy) {
 }
 
 TEST(PageFile, ReadsLargeFilesWhole) {
-  ScratchFolder folder;
+  kpx::testing::ScopedTempDir folder;
   std::string bytes;
   for (int i = 0; bytes.size() < 3 * 1024 * 1024; ++i) bytes += std::to_string(i) + "\0\xFF"s;
   EXPECT_EQ(Bytes(folder.File("large.bin", bytes)), bytes);
@@ -71,7 +45,7 @@ TEST(PageFile, ReadsLargeFilesWhole) {
 // Pages over several of the pieces in which ReadFileDecoded reads: what it gives is what
 // DecodeCompact gives for the bytes, in every encoding, and for UTF-8 spoilt far into the file.
 TEST(PageFile, ReadsDecodedAsTheWholeBytesDecode) {
-  ScratchFolder folder;
+  kpx::testing::ScopedTempDir folder;
   std::string utf8;
   while (utf8.size() < 700 * 1024) utf8 += "caf\xC3\xA9 \xE2\x82\xAC\r\n\xF0\x9F\x98\x80\0 x;\n"s;
   const std::string utf16 = "\xFF\xFE"s + *Encode(Utf8ToUtf16(utf8), Encoding::kUtf16Le);
@@ -101,7 +75,7 @@ TEST(PageFile, ReadsDecodedAsTheWholeBytesDecode) {
 }
 
 TEST(PageFile, ReadDecodedFailuresSayWhy) {
-  ScratchFolder folder;
+  kpx::testing::ScopedTempDir folder;
   std::string error;
   EXPECT_FALSE(ReadFileDecoded((folder.path() / "missing.htm").string(), &error));
   EXPECT_EQ(error, "no such file");
@@ -110,7 +84,7 @@ TEST(PageFile, ReadDecodedFailuresSayWhy) {
 }
 
 TEST(PageFile, ReplaceWritesAllBytesAndLeavesNoTemporaryFile) {
-  ScratchFolder folder;
+  kpx::testing::ScopedTempDir folder;
   const std::string path = folder.File("page.htm", "old contents, longer than the new ones");
   std::string error;
   ASSERT_TRUE(ReplaceFileContents(path, "new\0bytes"s, &error)) << error;
@@ -119,7 +93,7 @@ TEST(PageFile, ReplaceWritesAllBytesAndLeavesNoTemporaryFile) {
 }
 
 TEST(PageFile, AFailedReplaceLeavesTheTargetAndNoTemporaryFile) {
-  ScratchFolder folder;
+  kpx::testing::ScopedTempDir folder;
   // A folder is no page: it is refused before anything is written.
   const fs::path target = folder.path() / "page.htm";
   fs::create_directory(target);
@@ -141,25 +115,26 @@ TEST(PageFile, AFailedReplaceLeavesTheTargetAndNoTemporaryFile) {
 TEST(PageFile, RewriteRefusedWhenThePageChangedOrMayNotBeWritten) {
   struct Case {
     const char* what;
-    void (*after_read)(const ScratchFolder& folder, const fs::path& page);
+    void (*after_read)(const kpx::testing::ScopedTempDir& folder, const fs::path& page);
     const char* error;
     const char* left;  // the page's bytes afterwards; null: no page
   } cases[] = {
       {"saved by another program",
-       [](const ScratchFolder&, const fs::path& page) {
+       [](const kpx::testing::ScopedTempDir&, const fs::path& page) {
          std::ofstream(page, std::ios::binary | std::ios::app) << " and theirs";
        },
        "changed on disk since it was read", "old and theirs"},
       {"replaced by another file of the same size",
-       [](const ScratchFolder& folder, const fs::path& page) {
+       [](const kpx::testing::ScopedTempDir& folder, const fs::path& page) {
          folder.File("other.htm", "new");
          fs::rename(folder.path() / "other.htm", page);
        },
        "changed on disk since it was read", "new"},
-      {"deleted", [](const ScratchFolder&, const fs::path& page) { fs::remove(page); },
+      {"deleted",
+       [](const kpx::testing::ScopedTempDir&, const fs::path& page) { fs::remove(page); },
        "no longer exists", nullptr},
       {"read-only",
-       [](const ScratchFolder&, const fs::path& page) {
+       [](const kpx::testing::ScopedTempDir&, const fs::path& page) {
          fs::permissions(page,
                          fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                          fs::perm_options::remove);
@@ -168,7 +143,7 @@ TEST(PageFile, RewriteRefusedWhenThePageChangedOrMayNotBeWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchFolder folder;
+    kpx::testing::ScopedTempDir folder;
     const std::string page = folder.File("page.htm", "old");
     std::string error;
     ASSERT_TRUE(ReadFileBytes(page, &error)) << error;
@@ -186,7 +161,7 @@ TEST(PageFile, RewriteRefusedWhenThePageChangedOrMayNotBeWritten) {
 }
 
 TEST(PageFile, RewriteOfAPageWithHardLinksIsRefused) {
-  ScratchFolder folder;
+  kpx::testing::ScopedTempDir folder;
   const std::string page = folder.File("page.htm", "old");
   std::error_code ec;
   fs::create_hard_link(page, folder.path() / "second-name.htm", ec);
@@ -200,7 +175,7 @@ TEST(PageFile, RewriteOfAPageWithHardLinksIsRefused) {
 }
 
 TEST(PageFile, RewriteAfterARewriteOfTheSamePageIsAllowed) {
-  ScratchFolder folder;
+  kpx::testing::ScopedTempDir folder;
   const std::string page = folder.File("page.htm", "old");
   std::string error;
   ASSERT_TRUE(ReadFileBytes(page, &error)) << error;
@@ -210,7 +185,7 @@ TEST(PageFile, RewriteAfterARewriteOfTheSamePageIsAllowed) {
 }
 
 TEST(PageFile, ReplaceThroughALinkRewritesTheFileItPointsTo) {
-  ScratchFolder folder;
+  kpx::testing::ScopedTempDir folder;
   const std::string real = folder.File("real.htm", "old");
   const fs::path link = folder.path() / "link.htm";
   std::error_code ec;

@@ -3,7 +3,10 @@
 #ifndef KPX_TESTS_PLATFORM_TEMP_DIR_H_
 #define KPX_TESTS_PLATFORM_TEMP_DIR_H_
 
+#include <cstddef>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
@@ -25,6 +28,18 @@ class ScopedTempDir {
   ScopedTempDir& operator=(const ScopedTempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+
+  // Writes `bytes` to the file `name` in the folder and answers its path.
+  std::string File(const std::string& name, const std::string& bytes) const {
+    const std::filesystem::path file = path_ / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file.string();
+  }
+
+  // How many entries the folder holds (a leftover temporary file shows here).
+  std::size_t EntryCount() const {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path_), {}));
+  }
 
  private:
   std::filesystem::path path_;
