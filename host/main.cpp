@@ -93,8 +93,15 @@ int main(int argc, char** argv) {
     return e.get_exit_code();
   } catch (const CLI::ParseError& e) {
     if (kpx::host::ReportUnknownCommand(app, argc, argv, std::cerr)) return kpx::host::kExitUsage;
-    const int status = app.exit(e);
-    return status == 0 ? kpx::host::kExitOk : kpx::host::kExitUsage;
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      app.exit(e);  // --help, --help-all, --version
+      return kpx::host::kExitOk;
+    }
+    // One line in the form the page commands use: "kpxhost COMMAND: error: WHAT (see --help)".
+    std::string who = "kpxhost";
+    for (const CLI::App* command : app.get_subcommands()) who += " " + command->get_name();
+    std::cerr << who << ": error: " << e.what() << " (see --help)\n";
+    return kpx::host::kExitUsage;
   } catch (const std::bad_alloc&) {
     // Whatever ran out of memory (a huge page, a plug-in's answer) ends as an error line; what
     // was written so far stays whole, since nothing is written half.
