@@ -84,8 +84,8 @@ std::u16string TagTextFromPage(const Document& document, const Element& element,
 
 }  // namespace
 
-std::u16string HookContent(const Document& document, const Element& element) {
-  std::u16string content(document.Slice(element.content));
+void HookContentInto(const Document& document, const Element& element, std::u16string* content) {
+  content->assign(document.Slice(element.content));
   if (BlanksServerCode(element)) {
     const TextRange within = element.content;
     const std::vector<TextRange>& ranges = document.parts().server_ranges;
@@ -96,25 +96,52 @@ std::u16string HookContent(const Document& document, const Element& element) {
       const std::size_t begin = std::max(server->begin, within.begin);
       const std::size_t end = std::min(server->end, within.end);
       for (std::size_t p = begin; p < end; ++p) {
-        char16_t& unit = content[p - within.begin];
+        char16_t& unit = (*content)[p - within.begin];
         if (unit != '\r' && unit != '\n') unit = ' ';
       }
     }
   }
-  std::replace(content.begin(), content.end(), u'\0', u'\uFFFD');
+  std::replace(content->begin(), content->end(), u'\0', u'\uFFFD');
+}
+
+std::u16string HookContent(const Document& document, const Element& element) {
+  std::u16string content;
+  HookContentInto(document, element, &content);
   return content;
 }
 
+namespace {
+
+// True when the text of the document is the hooks' content up to its end: nothing to blank
+// out, no NUL, and the content runs to the end of the text, where the text's own NUL follows.
+bool BorrowsText(const Document& document, const Element& element) {
+  const bool blanked = BlanksServerCode(element) && document.HasServerCodeIn(element.content);
+  return element.content.end >= document.text().size() && !blanked &&
+         !document.HasNulIn(element.content);
+}
+
+}  // namespace
+
 HookText HookContentText(const Document& document, const Element& element) {
   HookText hook_text;
-  const std::u16string_view content = document.Slice(element.content);
-  hook_text.size_ = content.size();
-  const bool blanked = BlanksServerCode(element) && document.HasServerCodeIn(element.content);
-  if (element.content.end >= document.text().size() && !blanked &&
-      !document.HasNulIn(element.content)) {
-    hook_text.borrowed_ = content.data();
+  hook_text.size_ = element.content.size();
+  if (BorrowsText(document, element)) {
+    hook_text.borrowed_ = document.Slice(element.content).data();
   } else {
     hook_text.copy_ = HookContent(document, element);
+  }
+  return hook_text;
+}
+
+HookText HookContentText(const Document& document, const Element& element,
+                         std::u16string* buffer) {
+  HookText hook_text;
+  hook_text.size_ = element.content.size();
+  if (BorrowsText(document, element)) {
+    hook_text.borrowed_ = document.Slice(element.content).data();
+  } else {
+    HookContentInto(document, element, buffer);
+    hook_text.borrowed_ = buffer->c_str();
   }
   return hook_text;
 }

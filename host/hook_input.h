@@ -16,6 +16,9 @@ namespace kpx::host {
 // (line breaks kept, so positions and lines stay); a NUL, which would end the hook's text,
 // becomes U+FFFD.
 std::u16string HookContent(const Document& document, const Element& element);
+// The same, written into `content` (its capacity kept: a caller that hands the hooks one block
+// after another allocates once).
+void HookContentInto(const Document& document, const Element& element, std::u16string* content);
 
 // The same content as HookContent, NUL-terminated for a hook. When the text of the document
 // already is that content up to its end (nothing to blank out, no NUL, and the content runs to
@@ -28,11 +31,21 @@ class HookText {
 
  private:
   friend HookText HookContentText(const Document& document, const Element& element);
+// The same with a copy written into `buffer` instead of one of its own: the HookText then points
+// into `buffer`, which must outlive it and stay unchanged while it is used.
+HookText HookContentText(const Document& document, const Element& element,
+                         std::u16string* buffer);
+  friend HookText HookContentText(const Document& document, const Element& element,
+                                  std::u16string* buffer);
   std::optional<std::u16string> copy_;
   const char16_t* borrowed_ = nullptr;
   std::size_t size_ = 0;
 };
 HookText HookContentText(const Document& document, const Element& element);
+// The same with a copy written into `buffer` instead of one of its own: the HookText then points
+// into `buffer`, which must outlive it and stay unchanged while it is used.
+HookText HookContentText(const Document& document, const Element& element,
+                         std::u16string* buffer);
 
 // The tag text that the host hands to the tree and check hooks for an element:
 // - SCRIPT: the start tag as written. When it has no "language" attribute and `as_written` is

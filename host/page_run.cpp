@@ -1,6 +1,8 @@
 #include "host/page_run.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,35 +43,92 @@ TextRange ContentRange(const Element& element, int64_t start, int64_t end) {
 
 bool IsScriptBlock(ElementKind kind) { return kind != ElementKind::kTitle; }
 
-// One element as the hooks see it: the 8-bit tag text and the content.
-struct HookCall {
-  std::string tag_text;
-  HookText content;
-};
+constexpr std::size_t kElementKinds = 4;
+std::size_t KindIndex(ElementKind kind) { return static_cast<std::size_t>(kind); }
 
-HookCall PrepareCall(const Document& document, const Element& element, bool as_written) {
-  return {platform::UnicodeToAnsi(PresentedTagText(document, element, as_written)),
-          HookContentText(document, element)};
+// The hooks of the page's run, found once per page for each kind of element: "tree" or "check".
+using HooksByKind = std::array<std::vector<const RecordedRegistration*>, kElementKinds>;
+HooksByKind FindHooks(const PluginSet& plugins, std::string_view hook_kind) {
+  HooksByKind hooks;
+  for (const ElementKind kind :
+       {ElementKind::kScript, ElementKind::kTitle, ElementKind::kAsp, ElementKind::kPhp}) {
+    hooks[KindIndex(kind)] = Inclusions(plugins, hook_kind, PresentedTagName(kind));
+  }
+  return hooks;
 }
 
-void OutlineElement(const PluginSet& plugins, const Element& element, const RunOptions& options,
-                    PageResult* result) {
-  const std::string_view name = PresentedTagName(element.kind);
-  const auto hooks = Inclusions(plugins, "tree", name);
+// The tag text that the hooks are handed, in the code page, and the language that its
+// "language" attribute names, in UTF-8.
+struct HookTag {
+  std::u16string presented;
+  std::string ansi;
+  std::string language;
+};
+
+// What a page's hook calls share: the hooks of each kind of element, the last tag text and the
+// buffer that holds a copy of the content. Neighbouring blocks mostly have the same tag text
+// (every ASP block has the page's, every PHP block "_PHP"), so the tag is converted and read
+// once for each run of equal texts, and the content buffer keeps its capacity from block to
+// block instead of being allocated for each.
+class PageCalls {
+ public:
+  PageCalls(const PluginSet& plugins, const Document& document, const RunOptions& options)
+      : document_(document), as_written_(options.as_written) {
+    if (options.outline) tree_ = FindHooks(plugins, "tree");
+    if (options.check) check_ = FindHooks(plugins, "check");
+  }
+
+  const std::vector<const RecordedRegistration*>& TreeHooks(ElementKind kind) const {
+    return tree_[KindIndex(kind)];
+  }
+  const std::vector<const RecordedRegistration*>& CheckHooks(ElementKind kind) const {
+    return check_[KindIndex(kind)];
+  }
+
+  const HookTag& Tag(const Element& element) {
+    // The tag text of an ASP or PHP block depends on the page alone.
+    const bool per_page = element.kind == ElementKind::kAsp || element.kind == ElementKind::kPhp;
+    if (tag_kind_ == element.kind && per_page) return tag_;
+    std::u16string presented = PresentedTagText(document_, element, as_written_);
+    if (!tag_kind_ || presented != tag_.presented) {
+      tag_.ansi = platform::UnicodeToAnsi(presented);
+      TTag tag;
+      tag.SetText(tag_.ansi);
+      tag_.language = AnsiToUtf8(tag.GetAttribute("language"));
+      tag_.presented = std::move(presented);
+    }
+    tag_kind_ = element.kind;
+    return tag_;
+  }
+
+  HookText Content(const Element& element) {
+    return HookContentText(document_, element, &content_);
+  }
+
+ private:
+  const Document& document_;
+  bool as_written_;
+  HooksByKind tree_;
+  HooksByKind check_;
+  std::optional<ElementKind> tag_kind_;  // the kind of the element that tag_ was made for
+  HookTag tag_;
+  std::u16string content_;
+};
+
+void OutlineElement(PageCalls& calls, const Element& element, PageResult* result) {
+  const auto& hooks = calls.TreeHooks(element.kind);
   if (!IsScriptBlock(element.kind) && hooks.empty()) return;
-  const HookCall call = PrepareCall(result->document, element, options.as_written);
-  TTag tag;
-  tag.SetText(call.tag_text);
+  const HookTag& tag = calls.Tag(element);
+  const HookText content = calls.Content(element);
   Block block;
   block.kind = element.kind;
-  block.tag_name = std::string(name);
-  block.language =
-      element.kind == ElementKind::kPhp ? "PHP" : AnsiToUtf8(tag.GetAttribute("language"));
+  block.tag_name = std::string(PresentedTagName(element.kind));
+  block.language = element.kind == ElementKind::kPhp ? "PHP" : tag.language;
   block.start = element.start;
   block.content = element.content;
   for (const RecordedRegistration* hook : hooks) {
     std::vector<TreeItemRecord> records =
-        CallTreeHook(hook->tree_hook(), call.tag_text.c_str(), call.content.c_str());
+        CallTreeHook(hook->tree_hook(), tag.ansi.c_str(), content.c_str());
     block.items.reserve(block.items.size() + records.size());
     for (TreeItemRecord& item : records) {
       block.items.push_back({Utf16ToUtf8(item.label.value_or(u"")),
@@ -83,16 +142,16 @@ void OutlineElement(const PluginSet& plugins, const Element& element, const RunO
   result->blocks.push_back(std::move(block));
 }
 
-void CheckElement(const PluginSet& plugins, const Element& element, const RunOptions& options,
-                  PageResult* result) {
+void CheckElement(PageCalls& calls, const Element& element, PageResult* result) {
   const std::string_view name = PresentedTagName(element.kind);
-  const auto hooks = Inclusions(plugins, "check", name);
+  const auto& hooks = calls.CheckHooks(element.kind);
   if (hooks.empty()) return;
-  const HookCall call = PrepareCall(result->document, element, options.as_written);
+  const HookTag& tag = calls.Tag(element);
+  const HookText content = calls.Content(element);
   const std::u16string& text = result->document.text();
   for (const RecordedRegistration* hook : hooks) {
     for (const CheckItemRecord& item :
-         CallCheckHook(hook->check_hook(), call.tag_text.c_str(), call.content.c_str())) {
+         CallCheckHook(hook->check_hook(), tag.ansi.c_str(), content.c_str())) {
       Problem problem;
       problem.range = ContentRange(element, item.start, item.end);
       const std::size_t at = problem.range.begin;
@@ -176,9 +235,10 @@ PageResult RunPage(const PluginSet& plugins, Document document, std::string name
   // At most one block per element: reserved once, the vector of blocks is never copied to a
   // bigger one while the page's other records are held.
   if (options.outline) result.blocks.reserve(result.document.elements().size());
+  PageCalls calls(plugins, result.document, options);
   for (const Element& element : result.document.elements()) {
-    if (options.outline) OutlineElement(plugins, element, options, &result);
-    if (options.check) CheckElement(plugins, element, options, &result);
+    if (options.outline) OutlineElement(calls, element, &result);
+    if (options.check) CheckElement(calls, element, &result);
   }
   if (options.doctype) ReadDoctype(plugins, &result);
   if (options.metas) {

@@ -1,5 +1,6 @@
 // The text format: one line per block, item, problem or field, each placed as FILE:LINE:COL.
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "host/page_render.h"
@@ -29,8 +30,25 @@ class TextRenderer : public PageRenderer {
 
  private:
   std::string Where(const PageResult& result, std::size_t position) const {
+    std::string text;
+    AppendWhere(result, position, &text);
+    return text;
+  }
+
+  // Appends "FILE:LINE:COL" in place: the outline of a big page has a line per item, and
+  // building each line from temporary strings would cost several allocations a line.
+  void AppendWhere(const PageResult& result, std::size_t position, std::string* text) const {
     const LineColumn at = result.document.LineColumnOf(position, options_.unit);
-    return result.name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+    text->append(result.name);
+    text->push_back(':');
+    AppendNumber(at.line, text);
+    text->push_back(':');
+    AppendNumber(at.column, text);
+  }
+
+  static void AppendNumber(std::size_t number, std::string* text) {
+    char digits[24];
+    text->append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
   }
 
   // At least the size of Outline's text: line and column numbers are no longer than the largest
@@ -58,11 +76,22 @@ class TextRenderer : public PageRenderer {
     // pages of the reserve that the lines do not reach are never touched.
     text.reserve(OutlineSizeBound(result));
     for (const Block& block : result.blocks) {
-      text += Where(result, block.start) + ": " + block.tag_name +
-              (block.language.empty() ? "" : " " + block.language) + "\n";
+      AppendWhere(result, block.start, &text);
+      text += ": ";
+      text += block.tag_name;
+      if (!block.language.empty()) {
+        text.push_back(' ');
+        text += block.language;
+      }
+      text.push_back('\n');
       for (const OutlineItem& item : block.items) {
-        text += "  " + Where(result, item.range.begin) + ": " + item.label + " [" + item.language +
-                "]\n";
+        text += "  ";
+        AppendWhere(result, item.range.begin, &text);
+        text += ": ";
+        text += item.label;
+        text += " [";
+        text += item.language;
+        text += "]\n";
       }
     }
     return text;

@@ -258,12 +258,22 @@ void ExpectSamePositions(const std::string& bytes) {
 // What a hook reads from HookContentText: up to the NUL that ends it.
 std::u16string ReadByHook(const HookText& hook_text) { return std::u16string(hook_text.c_str()); }
 
+// Both forms of HookContentText against HookContent; the form with a buffer gets one buffer for
+// every element, in the page's order and backwards, so that a longer content written before
+// never shows through a shorter one.
 void ExpectSameHookContent(const Document& document) {
-  for (const Element& element : document.elements()) {
+  std::u16string buffer;
+  const auto& elements = document.elements();
+  for (std::size_t k = 0; k < 2 * elements.size(); ++k) {
+    const Element& element =
+        elements[k < elements.size() ? k : 2 * elements.size() - 1 - k];
     const std::u16string expected = HookContent(document, element);
     const HookText hook_text = HookContentText(document, element);
     ASSERT_EQ(hook_text.size(), expected.size());
     ASSERT_EQ(ReadByHook(hook_text), expected);
+    const HookText in_buffer = HookContentText(document, element, &buffer);
+    ASSERT_EQ(in_buffer.size(), expected.size());
+    ASSERT_EQ(ReadByHook(in_buffer), expected);
   }
 }
 
