@@ -133,8 +133,7 @@ HookText HookContentText(const Document& document, const Element& element) {
   return hook_text;
 }
 
-HookText HookContentText(const Document& document, const Element& element,
-                         std::u16string* buffer) {
+HookText HookContentText(const Document& document, const Element& element, std::u16string* buffer) {
   HookText hook_text;
   hook_text.size_ = element.content.size();
   if (BorrowsText(document, element)) {

@@ -31,10 +31,10 @@ class HookText {
 
  private:
   friend HookText HookContentText(const Document& document, const Element& element);
-// The same with a copy written into `buffer` instead of one of its own: the HookText then points
-// into `buffer`, which must outlive it and stay unchanged while it is used.
-HookText HookContentText(const Document& document, const Element& element,
-                         std::u16string* buffer);
+  // The same with a copy written into `buffer` instead of one of its own: the HookText then points
+  // into `buffer`, which must outlive it and stay unchanged while it is used.
+  HookText HookContentText(const Document& document, const Element& element,
+                           std::u16string* buffer);
   friend HookText HookContentText(const Document& document, const Element& element,
                                   std::u16string* buffer);
   std::optional<std::u16string> copy_;
@@ -44,8 +44,7 @@ HookText HookContentText(const Document& document, const Element& element,
 HookText HookContentText(const Document& document, const Element& element);
 // The same with a copy written into `buffer` instead of one of its own: the HookText then points
 // into `buffer`, which must outlive it and stay unchanged while it is used.
-HookText HookContentText(const Document& document, const Element& element,
-                         std::u16string* buffer);
+HookText HookContentText(const Document& document, const Element& element, std::u16string* buffer);
 
 // The tag text that the host hands to the tree and check hooks for an element:
 // - SCRIPT: the start tag as written. When it has no "language" attribute and `as_written` is

@@ -52,12 +52,14 @@ std::string PlaceText(const PageResult& result, std::optional<std::size_t> at, C
 }
 
 // Reads every page in order, runs the hooks over it and hands the result to the renderer; the
-// renderer's text is written as each page is done, and its last part after the last page.
+// renderer's text is written as each page is done (an outline in the text format in pieces
+// while the hooks run), and its last part after the last page.
 void RenderPages(const PageOptions& options, const PluginSet& plugins, PageCommand command,
                  const RunOptions& run, const PageStreams& streams, CommandReport& report) {
   const std::vector<PageInput> inputs = ListPages(options.pages, streams.in, report);
   const std::unique_ptr<PageRenderer> renderer =
       MakeRenderer(command, options.format, RenderOptionsOf(options));
+  const TextWriter write = [&](std::string_view text) { return report.Output(streams.out, text); };
   for (const PageInput& input : inputs) {
     std::string error;
     std::optional<PageFile> page = ReadPageInput(input, streams.in, KeepBytes::kNo, &error);
@@ -66,12 +68,17 @@ void RenderPages(const PageOptions& options, const PluginSet& plugins, PageComma
       continue;
     }
     report.Note(input.name, "read as " + std::string(EncodingName(page->document.encoding())));
-    const PageResult result = RunPage(plugins, std::move(page->document), input.name, run);
+    // A format that writes an outline line by line gets it as the hooks report it.
+    const std::unique_ptr<OutlineStream> stream =
+        run.outline ? renderer->StreamOutline(write) : nullptr;
+    RunOptions page_run = run;
+    page_run.outline_sink = stream.get();
+    const PageResult result = RunPage(plugins, std::move(page->document), input.name, page_run);
     for (const PageError& page_error : result.errors) {
       report.Error(PlaceText(result, page_error.at, options.column_unit), page_error.message);
     }
     if (!result.problems.empty()) report.Problems();
-    if (!report.Output(streams.out, renderer->Page(result))) return;
+    if (!(stream ? stream->Finish(result) : write(renderer->Page(result)))) return;
   }
   report.Output(streams.out, renderer->Finish());
 }

@@ -7,8 +7,10 @@
 #ifndef KPX_HOST_PAGE_RENDER_H_
 #define KPX_HOST_PAGE_RENDER_H_
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/page_results.h"
 
@@ -36,9 +38,24 @@ struct RenderOptions {
   std::string tool_version;
 };
 
+// Hands a piece of output text on; false when it could not be written.
+using TextWriter = std::function<bool(std::string_view)>;
+
+// The outline of one page written as the hooks report it (RunOptions::outline_sink): the text
+// that the renderer's Page() gives for the page, handed to the writer in pieces as they fill.
+class OutlineStream : public OutlineSink {
+ public:
+  // Writes what is left of the page's text; false when a write failed.
+  virtual bool Finish(const PageResult& page) = 0;
+};
+
 class PageRenderer {
  public:
   virtual ~PageRenderer() = default;
+  // For a format whose outline of a page is line after line: a stream that writes it as the
+  // hooks report it, so that the page's records are never held; then Page() is not called for
+  // the page. Null for formats that need a page's records whole.
+  virtual std::unique_ptr<OutlineStream> StreamOutline(const TextWriter&) { return nullptr; }
   // The text for one page, written as soon as the page is done.
   virtual std::string Page(const PageResult& result) = 0;
   // The text written after the last page.

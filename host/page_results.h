@@ -94,6 +94,18 @@ struct PageResult {
   std::vector<PageError> errors;
 };
 
+// Receives the outline of a page as the tree hooks report it, in the page's order: OnBlock with
+// a block's fields and no items, then OnItem for each of its items. RunPage hands the outline to
+// a sink of its own that keeps it in result.blocks unless RunOptions::outline_sink names
+// another; then result.blocks stays empty, so that a caller that writes the outline as it comes
+// never holds the records of a whole page.
+class OutlineSink {
+ public:
+  virtual ~OutlineSink() = default;
+  virtual void OnBlock(const PageResult& page, Block&& block) = 0;
+  virtual void OnItem(const PageResult& page, OutlineItem&& item) = 0;
+};
+
 // A range as lines and columns: start at its first unit, end just past its last.
 struct SourceRange {
   LineColumn start;

@@ -101,6 +101,17 @@ class PageCalls {
     return tag_;
   }
 
+  // An item's language in UTF-8 (empty for none). The items of a block mostly name one
+  // language, converted once for each run of equal names.
+  const std::string& ItemLanguage(const char* ansi) {
+    const std::string_view name = ansi ? std::string_view(ansi) : std::string_view();
+    if (name != item_language_ansi_) {
+      item_language_ansi_ = name;
+      item_language_ = AnsiToUtf8(name);
+    }
+    return item_language_;
+  }
+
   HookText Content(const Element& element) {
     return HookContentText(document_, element, &content_);
   }
@@ -113,9 +124,27 @@ class PageCalls {
   std::optional<ElementKind> tag_kind_;  // the kind of the element that tag_ was made for
   HookTag tag_;
   std::u16string content_;
+  std::string item_language_ansi_;
+  std::string item_language_;
 };
 
-void OutlineElement(PageCalls& calls, const Element& element, PageResult* result) {
+// Keeps the outline in the page's records.
+class KeepBlocks : public OutlineSink {
+ public:
+  explicit KeepBlocks(PageResult* result) : result_(result) {}
+  void OnBlock(const PageResult&, Block&& block) override {
+    result_->blocks.push_back(std::move(block));
+  }
+  void OnItem(const PageResult&, OutlineItem&& item) override {
+    result_->blocks.back().items.push_back(std::move(item));
+  }
+
+ private:
+  PageResult* result_;
+};
+
+void OutlineElement(PageCalls& calls, const Element& element, OutlineSink& sink,
+                    const PageResult& result) {
   const auto& hooks = calls.TreeHooks(element.kind);
   if (!IsScriptBlock(element.kind) && hooks.empty()) return;
   const HookTag& tag = calls.Tag(element);
@@ -126,20 +155,22 @@ void OutlineElement(PageCalls& calls, const Element& element, PageResult* result
   block.language = element.kind == ElementKind::kPhp ? "PHP" : tag.language;
   block.start = element.start;
   block.content = element.content;
+  sink.OnBlock(result, std::move(block));
+  // Each item is converted as the hook reports it, so that the hook's own form of the labels is
+  // never held beside the page's.
+  const auto each = [&](const TreeItemView& reported) {
+    OutlineItem item;
+    item.label = reported.label ? Utf16ToUtf8(reported.label) : std::string();
+    item.language = calls.ItemLanguage(reported.language);
+    item.range = ContentRange(element, reported.start, reported.end);
+    item.hook_start = reported.start;
+    item.hook_end = reported.end;
+    sink.OnItem(result, std::move(item));
+    return true;
+  };
   for (const RecordedRegistration* hook : hooks) {
-    std::vector<TreeItemRecord> records =
-        CallTreeHook(hook->tree_hook(), tag.ansi.c_str(), content.c_str());
-    block.items.reserve(block.items.size() + records.size());
-    for (TreeItemRecord& item : records) {
-      block.items.push_back({Utf16ToUtf8(item.label.value_or(u"")),
-                             AnsiToUtf8(item.language.value_or("")),
-                             ContentRange(element, item.start, item.end), item.start, item.end});
-      // Each label's 16-bit copy goes as soon as its UTF-8 one exists, so that the two forms of
-      // every label are never held at once.
-      item.label.reset();
-    }
+    CallTreeHookEach(hook->tree_hook(), tag.ansi.c_str(), content.c_str(), each);
   }
-  result->blocks.push_back(std::move(block));
 }
 
 void CheckElement(PageCalls& calls, const Element& element, PageResult* result) {
@@ -234,10 +265,14 @@ PageResult RunPage(const PluginSet& plugins, Document document, std::string name
   PageResult result{std::move(name), std::move(document), {}, {}, {}, {}, {}};
   // At most one block per element: reserved once, the vector of blocks is never copied to a
   // bigger one while the page's other records are held.
-  if (options.outline) result.blocks.reserve(result.document.elements().size());
+  KeepBlocks keep(&result);
+  OutlineSink& sink = options.outline_sink ? *options.outline_sink : keep;
+  if (options.outline && !options.outline_sink) {
+    result.blocks.reserve(result.document.elements().size());
+  }
   PageCalls calls(plugins, result.document, options);
   for (const Element& element : result.document.elements()) {
-    if (options.outline) OutlineElement(calls, element, &result);
+    if (options.outline) OutlineElement(calls, element, sink, result);
     if (options.check) CheckElement(calls, element, &result);
   }
   if (options.doctype) ReadDoctype(plugins, &result);

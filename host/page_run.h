@@ -18,6 +18,8 @@ struct RunOptions {
   bool metas = false;    // the META tags
   // Hand SCRIPT tags to the hooks as written, without the page's language added.
   bool as_written = false;
+  // Where the outline goes instead of result.blocks; not owned, may be null.
+  OutlineSink* outline_sink = nullptr;
 };
 
 // The records of a page read already; `name` is kept as given.

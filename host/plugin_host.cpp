@@ -120,22 +120,13 @@ std::optional<std::string> BufferText(const HostBuffer& buffer, const char* name
 }
 
 struct TreeCollector {
-  std::vector<TreeItemRecord> items;
-  int stop_after = 0;
+  const std::function<bool(const TreeItemView&)>* each = nullptr;
 };
 
 KpxBool KPX_CALL OnTreeItem(const TTreeItem* item, void* user_data) {
-  auto* collector = static_cast<TreeCollector*>(user_data);
-  if (item != nullptr) {
-    TreeItemRecord record;
-    if (item->Label != nullptr) record.label = std::u16string(item->Label);
-    record.start = item->Start;
-    record.end = item->End;
-    if (item->Language != nullptr) record.language = std::string(item->Language);
-    collector->items.push_back(std::move(record));
-  }
-  const auto received = static_cast<int64_t>(collector->items.size());
-  return collector->stop_after <= 0 || received < collector->stop_after ? 1 : 0;
+  const auto* collector = static_cast<const TreeCollector*>(user_data);
+  if (item == nullptr) return 1;
+  return (*collector->each)({item->Label, item->Start, item->End, item->Language}) ? 1 : 0;
 }
 
 struct CheckCollector {
@@ -342,13 +333,28 @@ std::string ResolvePluginPath(const std::string& name, const std::string& folder
 
 // ---- Hook calls ----
 
-std::vector<TreeItemRecord> CallTreeHook(TTreeHook hook, const char* tag_text,
-                                         const char16_t* content, int stop_after) {
+void CallTreeHookEach(TTreeHook hook, const char* tag_text, const char16_t* content,
+                      const std::function<bool(const TreeItemView&)>& each) {
   TreeCollector collector;
-  collector.stop_after = stop_after;
+  collector.each = &each;
   const InsideModule inside(hook);
   hook(tag_text, content, &OnTreeItem, &collector);
-  return std::move(collector.items);
+}
+
+std::vector<TreeItemRecord> CallTreeHook(TTreeHook hook, const char* tag_text,
+                                         const char16_t* content, int stop_after) {
+  std::vector<TreeItemRecord> items;
+  CallTreeHookEach(hook, tag_text, content, [&](const TreeItemView& item) {
+    TreeItemRecord record;
+    if (item.label != nullptr) record.label = std::u16string(item.label);
+    record.start = item.start;
+    record.end = item.end;
+    if (item.language != nullptr) record.language = std::string(item.language);
+    items.push_back(std::move(record));
+    const auto received = static_cast<int64_t>(items.size());
+    return stop_after <= 0 || received < stop_after;
+  });
+  return items;
 }
 
 std::vector<CheckItemRecord> CallCheckHook(TCheckHook hook, const char* tag_text,

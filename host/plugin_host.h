@@ -20,6 +20,7 @@
 #define KPX_HOST_PLUGIN_HOST_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -138,6 +139,22 @@ struct TreeItemRecord {
 // callback is returned (a null item pointer is passed over).
 std::vector<TreeItemRecord> CallTreeHook(TTreeHook hook, const char* tag_text,
                                          const char16_t* content, int stop_after = 0);
+
+// One item as a tree hook hands it to the item callback; its pointers are the hook's and hold
+// only during the call that receives them (null when the hook gave none).
+struct TreeItemView {
+  const char16_t* label = nullptr;
+  int32_t start = 0;
+  int32_t end = 0;
+  const char* language = nullptr;
+};
+
+// Calls a tree hook and hands each item to `each` as the hook reports it (a null item pointer is
+// passed over); the callback answers the hook what `each` answers, false to stop. Nothing is
+// kept: a caller that wants the items of a big block without holding them twice converts them
+// in `each`.
+void CallTreeHookEach(TTreeHook hook, const char* tag_text, const char16_t* content,
+                      const std::function<bool(const TreeItemView&)>& each);
 
 // One problem report that a check hook handed to the host callback. `symbol` is the position
 // that Symbol points at: (Symbol - content address) / 2.

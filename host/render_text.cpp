@@ -2,11 +2,92 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <utility>
 
 #include "host/page_render.h"
 
 namespace kpx::host {
 namespace {
+
+// Appends "FILE:LINE:COL" in place: the outline of a big page has a line per item, and
+// building each line from temporary strings would cost several allocations a line.
+void AppendWhere(const PageResult& result, std::size_t position, ColumnUnit unit,
+                 std::string* text) {
+  const LineColumn at = result.document.LineColumnOf(position, unit);
+  char digits[24];
+  text->append(result.name);
+  text->push_back(':');
+  text->append(digits, std::to_chars(digits, digits + sizeof digits, at.line).ptr);
+  text->push_back(':');
+  text->append(digits, std::to_chars(digits, digits + sizeof digits, at.column).ptr);
+}
+
+// "FILE:L:C: KIND LANGUAGE"
+void AppendBlockLine(const PageResult& result, const Block& block, ColumnUnit unit,
+                     std::string* text) {
+  AppendWhere(result, block.start, unit, text);
+  *text += ": ";
+  *text += block.tag_name;
+  if (!block.language.empty()) {
+    text->push_back(' ');
+    *text += block.language;
+  }
+  text->push_back('\n');
+}
+
+// "  FILE:L:C: LABEL [LANGUAGE]"
+void AppendItemLine(const PageResult& result, const OutlineItem& item, ColumnUnit unit,
+                    std::string* text) {
+  *text += "  ";
+  AppendWhere(result, item.range.begin, unit, text);
+  *text += ": ";
+  *text += item.label;
+  *text += " [";
+  *text += item.language;
+  *text += "]\n";
+}
+
+std::string NoBlocksLine(const PageResult& result) { return result.name + ": no script blocks\n"; }
+
+// The text outline of a page written as the hooks report it, in pieces of about kPiece bytes.
+class TextOutlineStream : public OutlineStream {
+ public:
+  TextOutlineStream(ColumnUnit unit, TextWriter write) : unit_(unit), write_(std::move(write)) {
+    text_.reserve(kPiece + kPiece / 4);
+  }
+
+  void OnBlock(const PageResult& page, Block&& block) override {
+    blocks_ = true;
+    AppendBlockLine(page, block, unit_, &text_);
+    WriteFullPiece();
+  }
+  void OnItem(const PageResult& page, OutlineItem&& item) override {
+    AppendItemLine(page, item, unit_, &text_);
+    WriteFullPiece();
+  }
+  bool Finish(const PageResult& page) override {
+    if (!blocks_) text_ = NoBlocksLine(page);
+    Write();
+    return written_;
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+
+  void WriteFullPiece() {
+    if (text_.size() >= kPiece) Write();
+  }
+  void Write() {
+    if (written_ && !text_.empty()) written_ = write_(text_);
+    text_.clear();
+  }
+
+  ColumnUnit unit_;
+  TextWriter write_;
+  std::string text_;
+  bool blocks_ = false;
+  bool written_ = true;
+};
 
 class TextRenderer : public PageRenderer {
  public:
@@ -28,27 +109,16 @@ class TextRenderer : public PageRenderer {
   }
   std::string Finish() override { return ""; }
 
+  std::unique_ptr<OutlineStream> StreamOutline(const TextWriter& write) override {
+    if (command_ != PageCommand::kOutline) return nullptr;
+    return std::make_unique<TextOutlineStream>(options_.unit, write);
+  }
+
  private:
   std::string Where(const PageResult& result, std::size_t position) const {
     std::string text;
-    AppendWhere(result, position, &text);
+    AppendWhere(result, position, options_.unit, &text);
     return text;
-  }
-
-  // Appends "FILE:LINE:COL" in place: the outline of a big page has a line per item, and
-  // building each line from temporary strings would cost several allocations a line.
-  void AppendWhere(const PageResult& result, std::size_t position, std::string* text) const {
-    const LineColumn at = result.document.LineColumnOf(position, options_.unit);
-    text->append(result.name);
-    text->push_back(':');
-    AppendNumber(at.line, text);
-    text->push_back(':');
-    AppendNumber(at.column, text);
-  }
-
-  static void AppendNumber(std::size_t number, std::string* text) {
-    char digits[24];
-    text->append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
   }
 
   // At least the size of Outline's text: line and column numbers are no longer than the largest
@@ -70,28 +140,15 @@ class TextRenderer : public PageRenderer {
 
   // "FILE:L:C: KIND LANGUAGE", and under it "  FILE:L:C: LABEL [LANGUAGE]" per item.
   std::string Outline(const PageResult& result) const {
-    if (result.blocks.empty()) return result.name + ": no script blocks\n";
+    if (result.blocks.empty()) return NoBlocksLine(result);
     std::string text;
     // Reserved once, the text is never copied to a bigger buffer while the page is held; the
     // pages of the reserve that the lines do not reach are never touched.
     text.reserve(OutlineSizeBound(result));
     for (const Block& block : result.blocks) {
-      AppendWhere(result, block.start, &text);
-      text += ": ";
-      text += block.tag_name;
-      if (!block.language.empty()) {
-        text.push_back(' ');
-        text += block.language;
-      }
-      text.push_back('\n');
+      AppendBlockLine(result, block, options_.unit, &text);
       for (const OutlineItem& item : block.items) {
-        text += "  ";
-        AppendWhere(result, item.range.begin, &text);
-        text += ": ";
-        text += item.label;
-        text += " [";
-        text += item.language;
-        text += "]\n";
+        AppendItemLine(result, item, options_.unit, &text);
       }
     }
     return text;

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "host/page_render.h"
 #include "host/page_run.h"
 #include "host/plugin_host.h"
+#include "tests/platform/temp_dir.h"
 
 namespace kpx::host {
 namespace {
@@ -288,6 +290,42 @@ TEST(PageErrors, CheckWithoutACheckHookFails) {
       err.str(),
       "kpxhost check: error: no loaded plug-in has a check hook (plug-in folder: plugin-folder)\n");
   EXPECT_EQ(out.str(), "");
+}
+
+// The text outline is written in pieces while the hooks run, never held whole: on pages whose
+// outline runs to several pieces, with every column unit, it is the text that the renderer
+// makes of the page's whole records.
+TEST(PageCommands, TextOutlineWrittenInPiecesIsTheWholePagesText) {
+  std::string asp = "<%@ Language=VBScript %>\r\n";
+  std::string html = "<html><body>\n";
+  for (int k = 0; k < 3000; ++k) {
+    const std::string n = std::to_string(k);
+    asp += "<p>" + n + "</p><% Function F" + n + "(a)\r\n  F" + n + " = a\r\nEnd Function %>\r\n";
+    html += "<script>function f" + n + "(){}\nvar g" + n + " = function () {};</script>\n";
+  }
+  const kpx::testing::ScopedTempDir folder;
+  const InFolder in_folder(folder.path());
+  folder.File("big.asp", asp);
+  folder.File("big.htm", html);
+  folder.File("empty.htm", "<p>no scripts</p>");
+  for (const ColumnUnit unit : {ColumnUnit::kChar, ColumnUnit::kUtf16, ColumnUnit::kByte}) {
+    SCOPED_TRACE(ColumnUnitName(unit));
+    PageOptions options = Files({"big.asp", "empty.htm", "big.htm"});
+    options.column_unit = unit;
+    const Output streamed = RunCommand(RunOutline, options);
+    ASSERT_EQ(streamed.status, 0) << streamed.err;
+    RenderOptions render;
+    render.unit = unit;
+    const auto renderer = MakeTextRenderer(PageCommand::kOutline, render);
+    RunOptions run;
+    run.outline = true;
+    std::string whole;
+    for (const std::string& name : options.pages.files) {
+      whole += renderer->Page(RunPageText(Plugins(), Utf8ToUtf16(ReadAll(name)), name, run));
+    }
+    EXPECT_GT(streamed.out.size(), 3 * 64 * 1024);
+    EXPECT_EQ(streamed.out, whole);
+  }
 }
 
 // Output that cannot be written is an error, said once, and nothing more is tried.

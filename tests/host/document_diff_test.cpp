@@ -265,8 +265,7 @@ void ExpectSameHookContent(const Document& document) {
   std::u16string buffer;
   const auto& elements = document.elements();
   for (std::size_t k = 0; k < 2 * elements.size(); ++k) {
-    const Element& element =
-        elements[k < elements.size() ? k : 2 * elements.size() - 1 - k];
+    const Element& element = elements[k < elements.size() ? k : 2 * elements.size() - 1 - k];
     const std::u16string expected = HookContent(document, element);
     const HookText hook_text = HookContentText(document, element);
     ASSERT_EQ(hook_text.size(), expected.size());
