@@ -101,7 +101,8 @@ void HookContentInto(const Document& document, const Element& element, std::u16s
       }
     }
   }
-  std::replace(content->begin(), content->end(), u'\0', u'\uFFFD');
+  // Every unit stored, a NUL as U+FFFD: a loop without a branch, which compiles to vector code.
+  for (char16_t& unit : *content) unit = unit == u'\0' ? u'\uFFFD' : unit;
 }
 
 std::u16string HookContent(const Document& document, const Element& element) {

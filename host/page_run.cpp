@@ -65,11 +65,11 @@ struct HookTag {
   std::string language;
 };
 
-// What a page's hook calls share: the hooks of each kind of element, the last tag text and the
-// buffer that holds a copy of the content. Neighbouring blocks mostly have the same tag text
-// (every ASP block has the page's, every PHP block "_PHP"), so the tag is converted and read
-// once for each run of equal texts, and the content buffer keeps its capacity from block to
-// block instead of being allocated for each.
+// What a page's hook calls share: the hooks of each kind of element, the last tag text of each
+// kind and the buffer that holds a copy of the content. The blocks of a kind mostly have the
+// same tag text (every ASP block has the page's, every PHP block "_PHP", SCRIPT elements of a
+// page mostly one or two), so a tag is converted and read once for each run of equal texts, and
+// the content buffer keeps its capacity from block to block instead of being allocated for each.
 class PageCalls {
  public:
   PageCalls(const PluginSet& plugins, const Document& document, const RunOptions& options)
@@ -86,19 +86,20 @@ class PageCalls {
   }
 
   const HookTag& Tag(const Element& element) {
+    std::optional<HookTag>& last = tags_[KindIndex(element.kind)];
     // The tag text of an ASP or PHP block depends on the page alone.
     const bool per_page = element.kind == ElementKind::kAsp || element.kind == ElementKind::kPhp;
-    if (tag_kind_ == element.kind && per_page) return tag_;
+    if (last && per_page) return *last;
     std::u16string presented = PresentedTagText(document_, element, as_written_);
-    if (!tag_kind_ || presented != tag_.presented) {
-      tag_.ansi = platform::UnicodeToAnsi(presented);
-      TTag tag;
-      tag.SetText(tag_.ansi);
-      tag_.language = AnsiToUtf8(tag.GetAttribute("language"));
-      tag_.presented = std::move(presented);
+    if (!last || presented != last->presented) {
+      HookTag& tag = last.emplace();
+      tag.ansi = platform::UnicodeToAnsi(presented);
+      TTag parsed;
+      parsed.SetText(tag.ansi);
+      tag.language = AnsiToUtf8(parsed.GetAttribute("language"));
+      tag.presented = std::move(presented);
     }
-    tag_kind_ = element.kind;
-    return tag_;
+    return *last;
   }
 
   // An item's language in UTF-8 (empty for none). The items of a block mostly name one
@@ -121,8 +122,7 @@ class PageCalls {
   bool as_written_;
   HooksByKind tree_;
   HooksByKind check_;
-  std::optional<ElementKind> tag_kind_;  // the kind of the element that tag_ was made for
-  HookTag tag_;
+  std::array<std::optional<HookTag>, kElementKinds> tags_;  // the last of each kind of element
   std::u16string content_;
   std::string item_language_ansi_;
   std::string item_language_;
