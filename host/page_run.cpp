@@ -60,6 +60,8 @@ HooksByKind FindHooks(const PluginSet& plugins, std::string_view hook_kind) {
 // The tag text that the hooks are handed, in the code page, and the language that its
 // "language" attribute names, in UTF-8.
 struct HookTag {
+  std::u16string_view written;        // the start tag in the page that it was made from
+  std::u16string_view file_language;  // and the language of a whole script file
   std::u16string presented;
   std::string ansi;
   std::string language;
@@ -90,6 +92,12 @@ class PageCalls {
     // The tag text of an ASP or PHP block depends on the page alone.
     const bool per_page = element.kind == ElementKind::kAsp || element.kind == ElementKind::kPhp;
     if (last && per_page) return *last;
+    // Otherwise it follows from the start tag as written (its attributes are read from it) and
+    // the page, or from the language of a whole script file.
+    const std::u16string_view written = document_.Slice(element.tag);
+    if (last && written == last->written && element.file_language == last->file_language) {
+      return *last;
+    }
     std::u16string presented = PresentedTagText(document_, element, as_written_);
     if (!last || presented != last->presented) {
       HookTag& tag = last.emplace();
@@ -99,6 +107,8 @@ class PageCalls {
       tag.language = AnsiToUtf8(parsed.GetAttribute("language"));
       tag.presented = std::move(presented);
     }
+    last->written = written;
+    last->file_language = element.file_language;
     return *last;
   }
 

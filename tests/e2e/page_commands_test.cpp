@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
+#include "common/tag.h"
+#include "host/hook_input.h"
 #include "host/page_render.h"
 #include "host/page_run.h"
 #include "host/plugin_host.h"
@@ -200,6 +203,69 @@ TEST(PageRecords, ProblemsAndItemsCarryRulesAndRanges) {
   EXPECT_EQ(item.start, (LineColumn{2, 9}));
   // The hook reports the range of the name.
   EXPECT_EQ(result.document.Slice(script.items[0].range), u"function f");
+}
+
+// RunPage reuses the tag text of the last element of a kind while the next has the same start
+// tag, and one content buffer for every block. Against a plain loop that presents every element
+// afresh and calls the tree hooks directly, on a page whose neighbouring tags differ a little or
+// not at all, with server blocks in between.
+TEST(PageRecords, BlocksAndItemsEqualTheHooksCalledElementByElement) {
+  const std::u16string page =
+      u"<%@ Language=VBScript %><script>function a() {}</script>"
+      u"<script type=\"text/vbscript\">Sub B()\nEnd Sub</script>"
+      u"<script type=\"text/vbscript\">Sub C()\nEnd Sub</script>"
+      u"<% Function D()\nEnd Function %>"
+      u"<script language=\"VBScript\" runat=\"server\">Sub E()\nEnd Sub</script>"
+      u"<% Sub F()\nEnd Sub %><script>function g() {}</script>"
+      u"<script type=\"text/vbscript\">Sub H()\nEnd Sub</script>"
+      u"<SCRIPT>function i() {}</SCRIPT><script runat=server>Sub J()\nEnd Sub</script>"
+      u"<title>t</title><script>function k(x) { return '%>'; }</script>";
+  for (const bool as_written : {false, true}) {
+    SCOPED_TRACE(as_written);
+    RunOptions options;
+    options.outline = true;
+    options.as_written = as_written;
+    const PageResult result = RunPageText(Plugins(), page, "page.asp", options);
+    const Document& document = result.document;
+    std::vector<Block> expected;
+    for (const Element& element : document.elements()) {
+      if (element.kind == ElementKind::kTitle) continue;
+      const std::string tag_text =
+          platform::UnicodeToAnsi(PresentedTagText(document, element, as_written));
+      const std::u16string content = HookContent(document, element);
+      TTag tag;
+      tag.SetText(tag_text);
+      Block block;
+      block.language = element.kind == ElementKind::kPhp
+                           ? "PHP"
+                           : Utf16ToUtf8(platform::AnsiToUnicode(tag.GetAttribute("language")));
+      block.start = element.start;
+      for (const auto& plugin : Plugins().plugins) {
+        const RecordedRegistration* hook =
+            plugin->FindInclusion("tree", PresentedTagName(element.kind));
+        if (!hook) continue;
+        for (const TreeItemRecord& record :
+             CallTreeHook(hook->tree_hook(), tag_text.c_str(), content.c_str())) {
+          OutlineItem item;
+          item.label = Utf16ToUtf8(record.label.value_or(u""));
+          item.language = Utf16ToUtf8(platform::AnsiToUnicode(record.language.value_or("")));
+          block.items.push_back(item);
+        }
+      }
+      expected.push_back(block);
+    }
+    ASSERT_EQ(result.blocks.size(), expected.size());
+    for (std::size_t b = 0; b < expected.size(); ++b) {
+      SCOPED_TRACE(b);
+      EXPECT_EQ(result.blocks[b].start, expected[b].start);
+      EXPECT_EQ(result.blocks[b].language, expected[b].language);
+      ASSERT_EQ(result.blocks[b].items.size(), expected[b].items.size());
+      for (std::size_t i = 0; i < expected[b].items.size(); ++i) {
+        EXPECT_EQ(result.blocks[b].items[i].label, expected[b].items[i].label);
+        EXPECT_EQ(result.blocks[b].items[i].language, expected[b].items[i].language);
+      }
+    }
+  }
 }
 
 const fs::path kPages = KPX_E2E_PAGES;
