@@ -138,6 +138,20 @@ class PageCalls {
   std::string item_language_;
 };
 
+// A hook's label in UTF-8, written into `out`. Labels are mostly ASCII, copied unit by unit
+// into the buffer that `out` has already; any other goes through the full conversion.
+void LabelToUtf8(const char16_t* label, std::string* out) {
+  out->clear();
+  if (label == nullptr) return;
+  for (const char16_t* unit = label; *unit != u'\0'; ++unit) {
+    if (*unit >= 0x80) {
+      *out = Utf16ToUtf8(label);
+      return;
+    }
+    out->push_back(static_cast<char>(*unit));
+  }
+}
+
 // Keeps the outline in the page's records.
 class KeepBlocks : public OutlineSink {
  public:
@@ -168,9 +182,9 @@ void OutlineElement(PageCalls& calls, const Element& element, OutlineSink& sink,
   sink.OnBlock(result, std::move(block));
   // Each item is converted as the hook reports it, so that the hook's own form of the labels is
   // never held beside the page's.
+  OutlineItem item;  // one for all, so that a sink that only reads it keeps its buffers
   const auto each = [&](const TreeItemView& reported) {
-    OutlineItem item;
-    item.label = reported.label ? Utf16ToUtf8(reported.label) : std::string();
+    LabelToUtf8(reported.label, &item.label);
     item.language = calls.ItemLanguage(reported.language);
     item.range = ContentRange(element, reported.start, reported.end);
     item.hook_start = reported.start;

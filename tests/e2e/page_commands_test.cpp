@@ -206,26 +206,15 @@ TEST(PageRecords, ProblemsAndItemsCarryRulesAndRanges) {
 }
 
 // RunPage reuses the tag text of the last element of a kind while the next has the same start
-// tag, and one content buffer for every block. Against a plain loop that presents every element
-// afresh and calls the tree hooks directly, on a page whose neighbouring tags differ a little or
-// not at all, with server blocks in between.
-TEST(PageRecords, BlocksAndItemsEqualTheHooksCalledElementByElement) {
-  const std::u16string page =
-      u"<%@ Language=VBScript %><script>function a() {}</script>"
-      u"<script type=\"text/vbscript\">Sub B()\nEnd Sub</script>"
-      u"<script type=\"text/vbscript\">Sub C()\nEnd Sub</script>"
-      u"<% Function D()\nEnd Function %>"
-      u"<script language=\"VBScript\" runat=\"server\">Sub E()\nEnd Sub</script>"
-      u"<% Sub F()\nEnd Sub %><script>function g() {}</script>"
-      u"<script type=\"text/vbscript\">Sub H()\nEnd Sub</script>"
-      u"<SCRIPT>function i() {}</SCRIPT><script runat=server>Sub J()\nEnd Sub</script>"
-      u"<title>t</title><script>function k(x) { return '%>'; }</script>";
+// tag, one content buffer for every block, and one buffer for the labels. Against a plain loop
+// that presents every element afresh and calls the tree hooks directly.
+void ExpectTheHooksCalledElementByElement(const PluginSet& plugins, const std::u16string& page) {
   for (const bool as_written : {false, true}) {
     SCOPED_TRACE(as_written);
     RunOptions options;
     options.outline = true;
     options.as_written = as_written;
-    const PageResult result = RunPageText(Plugins(), page, "page.asp", options);
+    const PageResult result = RunPageText(plugins, page, "page.asp", options);
     const Document& document = result.document;
     std::vector<Block> expected;
     for (const Element& element : document.elements()) {
@@ -240,7 +229,7 @@ TEST(PageRecords, BlocksAndItemsEqualTheHooksCalledElementByElement) {
                            ? "PHP"
                            : Utf16ToUtf8(platform::AnsiToUnicode(tag.GetAttribute("language")));
       block.start = element.start;
-      for (const auto& plugin : Plugins().plugins) {
+      for (const auto& plugin : plugins.plugins) {
         const RecordedRegistration* hook =
             plugin->FindInclusion("tree", PresentedTagName(element.kind));
         if (!hook) continue;
@@ -266,6 +255,27 @@ TEST(PageRecords, BlocksAndItemsEqualTheHooksCalledElementByElement) {
       }
     }
   }
+}
+
+// Neighbouring tags that differ a little or not at all, with server blocks in between; with
+// BenchProbe, whose tree hook reports a label per unit of the content and the tag text as the
+// language, labels beyond ASCII (a lone surrogate among them) between ASCII ones.
+TEST(PageRecords, BlocksAndItemsEqualTheHooksCalledElementByElement) {
+  const std::u16string page =
+      u"<%@ Language=VBScript %><script>function a() {}</script>"
+      u"<script type=\"text/vbscript\">Sub B()\nEnd Sub</script>"
+      u"<script type=\"text/vbscript\">Sub C()\nEnd Sub</script>"
+      u"<% Function D()\nEnd Function %>"
+      u"<script language=\"VBScript\" runat=\"server\">Sub E()\nEnd Sub</script>"
+      u"<% Sub F()\nEnd Sub %><script>function g() {}</script>"
+      u"<script type=\"text/vbscript\">Sub H()\nEnd Sub</script>"
+      u"<SCRIPT>function i() {}</SCRIPT><script runat=server>Sub J()\nEnd Sub</script>"
+      u"<title>t</title><script>function k(x) { return '%>'; }</script>"
+      u"<script>a\u00E9b\u65E5\U0001F600c</script>";
+  ExpectTheHooksCalledElementByElement(Plugins(), page);
+  const PluginSet with_probe = LoadPlugins({KPX_E2E_TREELINE, KPX_E2E_PROBE});
+  ASSERT_TRUE(with_probe.failures.empty());
+  ExpectTheHooksCalledElementByElement(with_probe, page);
 }
 
 const fs::path kPages = KPX_E2E_PAGES;
