@@ -32,8 +32,8 @@ bool SameIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
 
 class PhpCodeReader {
  public:
-  // `strides`: step over the inert units of strings and comments eight at a time (false: one
-  // unit at a time, the plain form that the tests compare the strides with).
+  // `strides`: step over the inert units of code, strings and comments and over names eight at
+  // a time (false: one unit at a time, the plain form that the tests compare the strides with).
   PhpCodeReader(std::u16string_view text, std::size_t begin, bool strides)
       : text_(text), size_(text.size()), pos_(std::min(begin, text.size())), strides_(strides) {}
 
@@ -86,9 +86,9 @@ class PhpCodeReader {
     std::size_t depth;
   };
 
-  // Moves pos_ over the units that a string, heredoc or comment passes one by one without doing
-  // anything, in vector strides up to the few units that it reacts to; code is read unit by
-  // unit. Answers true at the end of the text.
+  // Moves pos_ over the units that code, a string, a heredoc or a comment passes one by one
+  // without doing anything, in vector strides up to the few units that it reacts to. Answers
+  // true at the end of the text.
   bool SkipInert() {
     using vec::Units;
     const auto skip = [this](auto test) {
@@ -96,7 +96,11 @@ class PhpCodeReader {
     };
     switch (state_) {
       case State::kCode:
-        return false;
+        // Units that code passes by (blanks, digits, operators, names) stay inert only while no
+        // "->" has just been read and no halt statement is being read.
+        if (after_arrow_ || halt_step_ > 0) return false;
+        SkipInertCode();
+        break;
       case State::kSingleQuoted:
         skip([](Units u) { return (u == '\\') | (u == '\''); });
         break;
@@ -122,6 +126,49 @@ class PhpCodeReader {
         break;
     }
     return pos_ >= size_;
+  }
+
+  // Code passes by blanks, digits, most operators and names: only a name can be a keyword,
+  // and the one keyword that matters, "__halt_compiler", begins with "_". So the strides stop
+  // at "_" and at the units that open or end something; a "_" that a name begun before it holds
+  // (a letter between it and the last unit that is no name character, since a name begins at
+  // a letter or "_" and takes the digits after it) goes on with that name.
+  void SkipInertCode() {
+    for (;;) {
+      const std::size_t start = pos_;
+      pos_ += vec::FirstMarkedWithin(text_.data() + pos_, size_ - pos_, [](vec::Units u) {
+        return ((u - '"') < 3) | (u == '\'') | (u == '-') | (u == '/') | (u == '<') | (u == '?') |
+               (u == '\\') | ((u - '_') < 2) | (u == '{') | (u == '}');
+      });
+      if (pos_ >= size_) return;
+      // The stops that change nothing here are taken on the spot, as StepCode takes them: a
+      // variable's name, a brace outside interpolated code, a "_" inside a name.
+      switch (text_[pos_]) {
+        case '$':
+          ++pos_;
+          SkipName();
+          continue;
+        case '{':
+        case '}':
+          if (InInterpolation()) return;
+          ++pos_;
+          continue;
+        case '_':
+          if (!InsideName(start)) return;
+          SkipName();
+          continue;
+        default:
+          return;
+      }
+    }
+  }
+
+  // Whether the unit at pos_ belongs to a name that begins in [start, pos_).
+  bool InsideName(std::size_t start) const {
+    for (std::size_t p = pos_; p > start && IsNameChar(text_[p - 1]); --p) {
+      if (IsNameStart(text_[p - 1])) return true;
+    }
+    return false;
   }
 
   char16_t Peek(std::size_t ahead) const {
@@ -231,6 +278,14 @@ class PhpCodeReader {
   }
 
   void SkipName() {
+    if (strides_) {
+      pos_ += vec::FirstMarkedWithin(text_.data() + pos_, size_ - pos_, [](vec::Units u) {
+        const vec::Marks name =
+            (((u | 0x20) - 'a') < 26) | ((u - '0') < 10) | (u == '_') | (u >= 0x80);
+        return ~name;
+      });
+      return;
+    }
     while (pos_ < size_ && IsNameChar(text_[pos_])) ++pos_;
   }
 

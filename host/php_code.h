@@ -40,8 +40,9 @@ struct PhpCode {
 // REQUIRES: begin <= text.size().
 PhpCode ReadPhpCode(std::u16string_view text, std::size_t begin);
 
-// The same reading one unit at a time, without the strides over strings and comments that
-// ReadPhpCode takes: the plain form that the differential tests compare ReadPhpCode with.
+// The same reading one unit at a time, without the strides over code, names, strings and
+// comments that ReadPhpCode takes: the plain form that the differential tests compare
+// ReadPhpCode with.
 PhpCode ReadPhpCodeUnitByUnit(std::u16string_view text, std::size_t begin);
 
 }  // namespace kpx::host

@@ -107,8 +107,8 @@ TEST(PageScannerDifferential, AspCodeEnd) {
   }
 }
 
-// PHP code: strings, heredocs, nowdocs and comments in strides, against the plain reading from
-// every start of generated PHP and of noise dense in PHP's delimiters.
+// PHP code: code, names, strings, heredocs, nowdocs and comments in strides, against the plain
+// reading from every start of generated PHP and of noise dense in PHP's delimiters and tokens.
 TEST(PageScannerDifferential, PhpCodeEnd) {
   static constexpr std::array<std::u16string_view, 24> kPieces = {
       u"'",    u"\"",   u"`",  u"\\",       u"{",        u"}",          u"$",         u"${a}",
@@ -118,6 +118,27 @@ TEST(PageScannerDifferential, PhpCodeEnd) {
     bench::Random random(seed);
     std::u16string text;
     while (text.size() < 60 + seed) text += kPieces[random.Below(kPieces.size())];
+    for (std::size_t begin = 0; begin <= text.size(); ++begin) {
+      ASSERT_EQ(ReadPhpCode(text, begin), ReadPhpCodeUnitByUnit(text, begin))
+          << seed << " " << begin;
+    }
+  }
+  // Code itself: names that hold "_" after letters or digits, the halt statement inside and
+  // outside names, after "->", "$" and "\\", and the stops that the code strides take on the
+  // spot (variables, braces in and out of interpolated code).
+  static constexpr std::array<std::u16string_view, 25> kCodePieces = {
+      u"a",     u"Z",  u"1",   u"_",    u"x_y",      u"\u00e9", u"->", u"-", u"$",
+      u"$v",    u"\\", u"{",   u"}",    u"\"{$w}\"", u" ",      u"\t", u"(", u");",
+      u"=> 1,", u"?>", u"'s'", u"#[A]", u"1_000",    u"// c",   u"\n"};
+  static constexpr std::array<std::u16string_view, 2> kHalts = {u"__halt_compiler",
+                                                                u"__HALT_COMPILER();"};
+  for (uint64_t seed = 1; seed <= 200; ++seed) {
+    bench::Random random(seed);
+    std::u16string text;
+    while (text.size() < 60 + seed) {
+      const std::size_t piece = random.Below(kCodePieces.size() + kHalts.size());
+      text += piece < kCodePieces.size() ? kCodePieces[piece] : kHalts[piece - kCodePieces.size()];
+    }
     for (std::size_t begin = 0; begin <= text.size(); ++begin) {
       ASSERT_EQ(ReadPhpCode(text, begin), ReadPhpCodeUnitByUnit(text, begin))
           << seed << " " << begin;
