@@ -96,8 +96,11 @@ class PageScanner {
     }
     // An element is recorded when its start tag ends, so a server-side block inside that start
     // tag (in an attribute value, say) is recorded first; put them back in the order they begin.
-    std::stable_sort(parts_.elements.begin(), parts_.elements.end(),
-                     [](const Element& a, const Element& b) { return a.start < b.start; });
+    // Mostly they are in order already, and then a check is all it takes.
+    const auto by_start = [](const Element& a, const Element& b) { return a.start < b.start; };
+    if (!std::is_sorted(parts_.elements.begin(), parts_.elements.end(), by_start)) {
+      std::stable_sort(parts_.elements.begin(), parts_.elements.end(), by_start);
+    }
     return std::move(parts_);
   }
 
@@ -138,6 +141,8 @@ class PageScanner {
   // A server-side block at pos_ is read whole; the HTML state stays as it was. After a PHP halt
   // the block takes the rest of the text, so the scan ends there.
   bool TakeServerBlock() {
+    // Every opener is "<%" or "<?".
+    if (Peek(pos_ + 1) != '%' && Peek(pos_ + 1) != '?') return false;
     const std::optional<ServerBlock> block = ReadServerBlock(text_, pos_, openers_);
     if (!block) return false;
     if (block->kind == ServerBlockKind::kAspDirective) {
@@ -174,9 +179,10 @@ class PageScanner {
     return pos_ + vec::FirstMarkedWithin(text_.data() + pos_, size_ - pos_, test);
   }
 
-  // Moves pos_ over the units that the state would pass one by one without doing anything, in
-  // vector strides: every unit but "<" (where a server-side block may open) and the few that
-  // the state reacts to. Answers true at the end of the text.
+  // Moves pos_ over the units that the state would pass one by one without doing anything, or
+  // only adding them to a name or to the tag's text, in vector strides: every unit but "<"
+  // (where a server-side block may open) and the few that the state reacts to. Answers true at
+  // the end of the text.
   bool SkipInert() {
     using vec::Units;
     switch (html_) {
@@ -206,10 +212,44 @@ class PageScanner {
         if (pos_ != from) tag_text_end_ = pos_;
         break;
       }
+      case Html::kTagName:
+        pos_ = TakeName(&tag_name_, [](Units u) { return BlankOr(u, '/', '>'); });
+        break;
+      case Html::kAttributeName:
+        pos_ = TakeName(&attributes_.back().name,
+                        [](Units u) { return BlankOr(u, '/', '>') | (u == '='); });
+        break;
+      case Html::kAttributeValueUnquoted: {
+        const std::size_t end = NextMarked([](Units u) { return BlankOr(u, '>', '<'); });
+        if (end != pos_) tag_text_end_ = end;
+        pos_ = end;
+        break;
+      }
       default:
         break;
     }
     return pos_ >= size_;
+  }
+
+  // HTML's blanks and two more units.
+  static vec::Marks BlankOr(vec::Units u, char a, char b) {
+    return (u == ' ') | (u == '\t') | (u == '\n') | (u == '\f') | (u == '\r') | (u == a) | (u == b);
+  }
+
+  // The units of a tag or attribute name up to the first that `ends` marks or a "<": each is
+  // appended to `name` as StepTag appends it, and extends the tag's text. Answers where they end.
+  template <typename Ends>
+  std::size_t TakeName(std::u16string* name, Ends ends) {
+    const std::size_t end = NextMarked([ends](vec::Units u) { return ends(u) | (u == '<'); });
+    if (end == pos_) return end;
+    const std::size_t room = name->size() <= kNameLimit ? kNameLimit + 1 - name->size() : 0;
+    const std::size_t taken = std::min(end - pos_, room);
+    const std::size_t old_size = name->size();
+    name->append(text_.substr(pos_, taken));
+    char16_t* const added = name->data() + old_size;
+    for (std::size_t k = 0; k < taken; ++k) added[k] = static_cast<char16_t>(AsciiLower(added[k]));
+    tag_text_end_ = end;
+    return end;
   }
 
   // ---- Text, comments and declarations ----

@@ -94,6 +94,26 @@ TEST(PageScannerDifferential, Noise) {
   }
 }
 
+// Tags in pieces: names in any letter case and longer than any name the reader looks for,
+// attribute names and unquoted values cut by blanks, "/", "=", ">" and server-side blocks, so
+// that the strides over names and values end at every kind of unit.
+TEST(PageScannerDifferential, TagNoise) {
+  static constexpr std::array<std::u16string_view, 26> kPieces = {
+      u"<",         u"<script",  u"<SCRIPT", u"<Title", u"<metaMETAmetaMETAmeta",
+      u"Script",    u"a",        u"B",       u"=",      u"\"",
+      u"'",         u"v1",       u" ",       u"\t",     u"\f",
+      u"\r\n",      u"/",        u">",       u"<%x%>",  u"<?= 1 ?>",
+      u"</script>", u"</title>", u"\u00e9",  u"<%",     u"<?php ",
+      u"&amp;"};
+  for (uint64_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE(seed);
+    bench::Random random(seed);
+    std::u16string text;
+    while (text.size() < 50 + seed * 5) text += kPieces[random.Below(kPieces.size())];
+    ExpectSameParts(text);
+  }
+}
+
 // The end of classic ASP code, found "%" to "%" in strides, against the plain search from every
 // start.
 TEST(PageScannerDifferential, AspCodeEnd) {
