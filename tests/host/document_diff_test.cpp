@@ -142,6 +142,11 @@ class Positions {
     }
   }
 
+  // Where the line of `position` begins.
+  std::size_t LineStart(std::size_t position) const {
+    return *(std::upper_bound(line_starts_.begin(), line_starts_.end(), position) - 1);
+  }
+
   LineColumn At(std::size_t position) const {
     const auto line = std::upper_bound(line_starts_.begin(), line_starts_.end(), position) - 1;
     const auto first = std::lower_bound(pair_seconds_.begin(), pair_seconds_.end(), *line);
@@ -246,9 +251,27 @@ void ExpectSamePositions(const std::string& bytes) {
   const reference::Positions positions(expected.text);
   const Document document = Document::Read(bytes, SourceKind::kJavaScript);
   ASSERT_EQ(document.text(), expected.text);
+  // The index itself for what the document does not pass on: NULs before each position.
+  const CompactText decoded = DecodeCompact(bytes);
+  const PositionIndex index(decoded.text, decoded.encoding, decoded.short_units,
+                            decoded.input_size);
+  std::size_t nuls = 0;
   for (std::size_t p = 0; p <= expected.text.size(); ++p) {
     ASSERT_EQ(document.ByteOffset(p), expected.byte_offsets[p]) << "at " << p;
-    ASSERT_EQ(document.LineColumnOf(p), positions.At(p)) << "at " << p;
+    const LineColumn at = positions.At(p);
+    ASSERT_EQ(document.LineColumnOf(p), at) << "at " << p;
+    const std::size_t line_start = positions.LineStart(p);
+    ASSERT_EQ(document.LineColumnOf(p, ColumnUnit::kUtf16),
+              (LineColumn{at.line, p - line_start + 1}))
+        << "at " << p;
+    if (p < expected.text.size()) {
+      const std::size_t byte_column =
+          expected.byte_offsets[p] - expected.byte_offsets[line_start] + 1;
+      ASSERT_EQ(document.LineColumnOf(p, ColumnUnit::kByte), (LineColumn{at.line, byte_column}))
+          << "at " << p;
+    }
+    ASSERT_EQ(index.NulsBefore(decoded.text, p), nuls) << "at " << p;
+    if (p < expected.text.size() && expected.text[p] == 0) ++nuls;
   }
   // Past the end, as at the end.
   EXPECT_EQ(document.ByteOffset(expected.text.size() + 5), bytes.size());
