@@ -110,8 +110,8 @@ std::size_t PositionIndex::InputBytes(const char16_t* units, std::size_t count) 
 // value says. There every unit is one column and its input size follows from its value, and a
 // line ends at every line feed and at every carriage return that no line feed follows, so
 // counting those and finding the last one moves the cursor: passes that compile to a few wide
-// instructions per unit, where Advance takes a branch or two. CR LF text and text beyond ASCII
-// go as fast as ASCII with line feeds.
+// instructions per unit, where Advance takes a branch or two. CR LF text goes as fast as text
+// with line feeds; a run beyond ASCII takes a second such pass for its UTF-8 widths.
 bool PositionIndex::AdvanceOverPlainLines(std::u16string_view text, std::size_t from,
                                           std::size_t to, Cursor* cursor) const {
   if (from == to) return true;
@@ -119,20 +119,28 @@ bool PositionIndex::AdvanceOverPlainLines(std::u16string_view text, std::size_t 
   // Counters as wide as the units, which a block of kCheckpointSpan units cannot overflow, so
   // that the counting works on many units at once.
   static_assert(kCheckpointSpan <= UINT16_MAX);
-  uint16_t others = 0;  // NULs and surrogates
+  // First the line ends, and whether every unit is ASCII other than NUL, which is the most
+  // common run: then nothing else needs counting.
   uint16_t line_ends = 0;
-  uint16_t wide = 0;  // UTF-8 bytes beyond the first of each unit
+  uint16_t beyond = 0;  // NULs and units beyond ASCII
   for (std::size_t position = from; position + 1 < to; ++position) {
     const char16_t unit = units[position];
-    others += (unit == 0) | ((unit & 0xF800) == 0xD800);
+    beyond |= static_cast<uint16_t>(unit - 1) >= 0x7F;
     line_ends += (unit == '\n') | ((unit == '\r') & (units[position + 1] != '\n'));
-    wide += (unit >= 0x80) + (unit >= 0x800);
   }
   const char16_t last = units[to - 1];
-  others += (last == 0) | ((last & 0xF800) == 0xD800);
+  beyond |= static_cast<uint16_t>(last - 1) >= 0x7F;
   line_ends += LineEndsAt(text, to - 1);
-  wide += (last >= 0x80) + (last >= 0x800);
-  if (others != 0) return false;
+  uint16_t wide = 0;  // UTF-8 bytes beyond the first of each unit
+  if (beyond != 0) {
+    uint16_t others = 0;  // NULs and surrogates
+    for (std::size_t position = from; position < to; ++position) {
+      const char16_t unit = units[position];
+      others += (unit == 0) | ((unit & 0xF800) == 0xD800);
+      wide += (unit >= 0x80) + (unit >= 0x800);
+    }
+    if (others != 0) return false;
+  }
   const auto short_unit =
       std::lower_bound(short_units_.cbegin(), short_units_.cend(), from,
                        [](const ShortUnit& unit, std::size_t p) { return unit.position < p; });
@@ -145,12 +153,17 @@ bool PositionIndex::AdvanceOverPlainLines(std::u16string_view text, std::size_t 
     return true;
   }
   cursor->line += line_ends;
+  // The last line end, found from the end: a line feed, or a carriage return, which no line
+  // feed follows unless it is the last unit of the run (any other one's line feed comes first).
   std::size_t line_start = to;
-  while (!LineEndsAt(text, line_start - 1)) --line_start;
+  if (!LineEndsAt(text, to - 1)) --line_start;
+  while (units[line_start - 1] != '\n' && units[line_start - 1] != '\r') --line_start;
   cursor->column = to - line_start + 1;
   cursor->line_start = line_start;
   // The line's start from the end: the units after the last line end are the fewer, mostly.
-  cursor->line_start_byte = cursor->byte - InputBytes(units + line_start, to - line_start);
+  const std::size_t after = to - line_start;
+  cursor->line_start_byte = cursor->byte - (wide == 0 ? after * UnitInputSize(encoding_, u'a')
+                                                      : InputBytes(units + line_start, after));
   return true;
 }
 
