@@ -1,6 +1,6 @@
 // Vector tests of 16-bit code units for scans of NUL-terminated texts whose length nobody knows
-// beforehand, in the compiler's vector type (SSE2 instructions on x86, plain code where there
-// are none).
+// beforehand, in the compiler's vector type and two SSE2 operations (both builds are x86 with
+// SSE2).
 //
 // A scan reads its text in aligned vectors of eight units, and the terminating NUL is one of the
 // units it stops at, so it finds the end as it goes instead of measuring the text first. An
@@ -24,6 +24,25 @@ namespace kpx::vec {
 using Units = uint16_t __attribute__((vector_size(16), may_alias));
 using Marks = int16_t __attribute__((vector_size(16)));
 inline constexpr std::size_t kLanes = sizeof(Units) / sizeof(uint16_t);
+inline constexpr std::size_t kBlockUnits = 64;
+
+// Sixteen bytes, and the marks of a comparison of them. The two steps that have no form in the
+// compiler's generic vector operations (narrowing with saturation, and gathering the high bit of
+// each byte) are SSE2's, which both builds have (the 32-bit Windows build asks for it with -msse2).
+using Bytes = char __attribute__((vector_size(16)));
+using ByteMarks = signed char __attribute__((vector_size(16)));
+using Shorts = short __attribute__((vector_size(16)));
+
+// The high bit of each byte of the marks, byte k in bit k.
+inline uint32_t ByteMask(ByteMarks marks) {
+  return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(std::bit_cast<Bytes>(marks)));
+}
+
+// The units of two vectors as sixteen bytes, in order: a unit below 128 as itself, any other as
+// 0x7F or 0x80, which no scan stops at. Only the NUL unit gives the NUL byte.
+inline Bytes Narrow(Units first, Units second) {
+  return __builtin_ia32_packsswb128(std::bit_cast<Shorts>(first), std::bit_cast<Shorts>(second));
+}
 
 // The start of the aligned vector that holds the unit at `at`. REQUIRES: `at` is aligned as a
 // char16_t is.
@@ -40,38 +59,13 @@ __attribute__((no_sanitize("address"))) inline Units VectorAt(const char16_t* ve
 
 // The marks as eight bits, lane k in bit k.
 inline uint32_t MaskOf(Marks marks) {
-  uint64_t halves[2];
-  std::memcpy(halves, &marks, sizeof halves);
-  if constexpr (std::endian::native == std::endian::little) {
-    // Bit 15 of lane j (bit 16j + 15 of its half) moves to bit 48 + j; the partial products of
-    // the multiplication land on distinct bits, so no carry disturbs those four.
-    constexpr uint64_t kSpread =
-        (uint64_t{1} << 48) | (uint64_t{1} << 33) | (uint64_t{1} << 18) | (uint64_t{1} << 3);
-    const auto pack = [](uint64_t half) {
-      return static_cast<uint32_t>((((half >> 15) & 0x0001000100010001) * kSpread) >> 48) & 0xF;
-    };
-    return pack(halves[0]) | (pack(halves[1]) << 4);
-  } else {
-    uint32_t mask = 0;
-    int16_t lanes[kLanes];
-    std::memcpy(lanes, &marks, sizeof lanes);
-    for (std::size_t k = 0; k < kLanes; ++k) mask |= (lanes[k] != 0 ? 1u : 0u) << k;
-    return mask;
-  }
+  return ByteMask(std::bit_cast<ByteMarks>(Narrow(std::bit_cast<Units>(marks), Units{})));
 }
 
 // The index of the first marked lane, or kLanes when none is.
 inline std::size_t FirstLane(Marks marks) {
-  uint64_t halves[2];
-  std::memcpy(halves, &marks, sizeof halves);
-  if constexpr (std::endian::native == std::endian::little) {
-    if (halves[0] != 0) return static_cast<std::size_t>(std::countr_zero(halves[0])) / 16;
-    if (halves[1] != 0) return 4 + static_cast<std::size_t>(std::countr_zero(halves[1])) / 16;
-    return kLanes;
-  } else {
-    const uint32_t mask = MaskOf(marks);
-    return mask == 0 ? kLanes : static_cast<std::size_t>(std::countr_zero(mask));
-  }
+  const uint32_t bits = ByteMask(std::bit_cast<ByteMarks>(marks));  // two bits per lane
+  return bits == 0 ? kLanes : static_cast<std::size_t>(std::countr_zero(bits)) / 2;
 }
 
 // kFromLane[k] marks the lanes from k on.
@@ -129,6 +123,59 @@ inline std::size_t FirstMarkedWithin(const char16_t* at, std::size_t count, Test
   std::memcpy(&rest, at + done, (count - done) * sizeof(char16_t));
   const std::size_t lane = FirstLane(test(rest) & ~kFromLane[count - done]);
   return lane == kLanes ? count : done + lane;
+}
+
+// Blocks of 64 units as bit masks, for scans that stop often: a block is read once, narrowed to
+// bytes, and each set of stops it holds becomes one 64-bit mask (bit k for the block's unit k)
+// whose stops are taken lowest first, instead of a vector read and a loop exit per stop. A block
+// is 128 aligned bytes, so it never crosses a page; its vectors are read from the one that holds
+// the text's first unit on and up to the one that holds the NUL, never further.
+
+// One block of a NUL-terminated text, narrowed (see Narrow). Vectors that were not read, before
+// the text's first unit or after the NUL, read as NUL bytes.
+struct UnitBlock {
+  const char16_t* start;  // the block's unit 0
+  Bytes bytes[4];
+};
+
+// The block that holds `at`, a unit of the text that begins at `text` (both up to its NUL).
+inline UnitBlock BlockAt(const char16_t* text, const char16_t* at) {
+  const auto address = reinterpret_cast<uintptr_t>(at);
+  UnitBlock block{reinterpret_cast<const char16_t*>(address & ~uintptr_t{2 * kBlockUnits - 1}), {}};
+  const char16_t* const first = VectorStart(text);
+  const std::size_t first_vector =
+      first > block.start ? static_cast<std::size_t>(first - block.start) / kLanes : 0;
+  // Each vector is read only once the ones before it are known to hold no NUL.
+  bool more = true;
+  const auto take = [&](std::size_t k) {
+    if (!more || k < first_vector) return Units{};
+    const Units units = VectorAt(block.start + k * kLanes);
+    more = ByteMask(std::bit_cast<ByteMarks>(units == 0)) == 0;
+    return units;
+  };
+  for (std::size_t j = 0; j < 4; ++j) {
+    const Units low = take(2 * j);
+    block.bytes[j] = Narrow(low, take(2 * j + 1));
+  }
+  return block;
+}
+
+// The units of the block that `test` marks, and the NULs, as a mask. `test` takes Bytes and
+// answers the marks of a comparison of Bytes.
+template <typename Test>
+inline uint64_t BlockStops(const UnitBlock& block, Test test) {
+  uint64_t mask = 0;
+  for (std::size_t j = 0; j < 4; ++j) {
+    const Bytes bytes = block.bytes[j];
+    mask |= uint64_t{ByteMask(test(bytes) | (bytes == 0))} << (16 * j);
+  }
+  return mask;
+}
+
+// The bits of the block's units from `at` on; none when `at` lies past the block.
+inline uint64_t FromUnit(const UnitBlock& block, const char16_t* at) {
+  const auto k = static_cast<std::size_t>(at - block.start);
+  return k >= kBlockUnits ? 0 : ~uint64_t{0} << k;
 }
 
 }  // namespace kpx::vec

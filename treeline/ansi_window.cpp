@@ -16,26 +16,33 @@ constexpr std::size_t kPieceUnits = 16384;
 constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// Writes the low byte of each unit to `out`; answers true when every unit is below 128. Eight
-// units a step in the compiler's vector types.
-bool NarrowAscii(const char16_t* units, std::size_t count, char* out) {
+// The number of units below 128 at the start of the `count` units; writes their low bytes to
+// `out`, which has room for `count` bytes (bytes after the run may be written too). Eight units
+// a step in the compiler's vector types.
+std::size_t NarrowAsciiRun(const char16_t* units, std::size_t count, char* out) {
   using Bytes = uint8_t __attribute__((vector_size(8)));
-  vec::Units any{};
   std::size_t k = 0;
   for (; count - k >= vec::kLanes; k += vec::kLanes) {
     vec::Units eight;
     std::memcpy(&eight, units + k, sizeof eight);
-    any |= eight;
     const Bytes narrow = __builtin_convertvector(eight, Bytes);
     std::memcpy(out + k, &narrow, sizeof narrow);
+    const std::size_t lane = vec::FirstLane(eight >= 0x80);
+    if (lane != vec::kLanes) return k + lane;
   }
-  char16_t rest = 0;
-  for (; k < count; ++k) {
-    rest |= units[k];
-    out[k] = static_cast<char>(units[k]);
+  for (; k < count && units[k] < 0x80; ++k) out[k] = static_cast<char>(units[k]);
+  return k;
+}
+
+// The units from the first, which is not below 128, up to the next run of at least eight units
+// below 128: characters beyond ASCII a few units apart go through the conversion together.
+// Such a stretch ends right after a unit beyond ASCII, so it never cuts a surrogate pair.
+std::size_t OtherRun(const char16_t* units, std::size_t count) {
+  std::size_t end = 1;
+  for (std::size_t k = 1; k < count && k - end < vec::kLanes; ++k) {
+    if (units[k] >= 0x80) end = k + 1;
   }
-  for (std::size_t lane = 0; lane < vec::kLanes; ++lane) rest |= any[lane];
-  return rest < 0x80;
+  return end;
 }
 
 }  // namespace
@@ -60,19 +67,46 @@ bool AnsiWindow::ConvertPiece() {
   // A pair cut at the end of a full piece goes whole into the next one.
   if (!ended_ && units > 1 && IsHighSurrogate(at[units - 1])) --units;
   if (units == 0) return false;
-  const std::size_t first_byte = base_ + buffer_.size();
-  // ASCII is the same in every 8-bit code page: a piece of ASCII narrows unit for unit.
-  buffer_.resize(buffer_.size() + units);
-  if (NarrowAscii(at, units, buffer_.data() + (first_byte - base_))) {
-    pieces_.push_back(Piece{units_done_, first_byte, units, units});
-  } else {
-    buffer_.resize(first_byte - base_);
-    const std::string bytes = to_ansi_(std::u16string_view(at, units));
-    pieces_.push_back(Piece{units_done_, first_byte, units, bytes.size()});
-    buffer_.append(bytes);
+  // ASCII is the same in every 8-bit code page: runs of ASCII narrow unit for unit, and only
+  // the stretches around other characters go through the conversion. The bytes are written
+  // into room for one byte per unit, grown when a conversion gives more.
+  std::size_t written = buffer_.size();
+  buffer_.resize(written + units);
+  for (std::size_t k = 0; k < units;) {
+    const std::size_t ascii = NarrowAsciiRun(at + k, units - k, buffer_.data() + written);
+    if (ascii > 0) {
+      AddPiece(units_done_ + k, base_ + written, ascii, ascii);
+      written += ascii;
+      k += ascii;
+      continue;
+    }
+    const std::size_t other = OtherRun(at + k, units - k);
+    const std::string bytes = to_ansi_(std::u16string_view(at + k, other));
+    const std::size_t room = written + bytes.size() + (units - k - other);
+    if (room > buffer_.size()) buffer_.resize(room);
+    std::memcpy(buffer_.data() + written, bytes.data(), bytes.size());
+    AddPiece(units_done_ + k, base_ + written, other, bytes.size());
+    written += bytes.size();
+    k += other;
   }
+  buffer_.resize(written);
   units_done_ += units;
   return true;
+}
+
+void AnsiWindow::AddPiece(std::size_t unit, std::size_t byte, std::size_t units,
+                          std::size_t bytes) {
+  // A piece of one byte per unit right after another such piece maps straight with it.
+  if (units == bytes && !pieces_.empty()) {
+    Piece& last = pieces_.back();
+    if (last.units == last.bytes && last.unit + last.units == unit &&
+        last.byte + last.bytes == byte) {
+      last.units += units;
+      last.bytes += bytes;
+      return;
+    }
+  }
+  pieces_.push_back(Piece{unit, byte, units, bytes});
 }
 
 std::size_t AnsiWindow::ReachFurther(std::size_t from, std::size_t end) {

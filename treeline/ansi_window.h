@@ -3,6 +3,8 @@
 //
 // The text is converted in pieces of a few thousand code units, never cutting a surrogate pair,
 // which converts exactly as the whole text would: the conversion maps each character on its own.
+// Inside a piece, runs of ASCII are narrowed unit for unit (every 8-bit code page holds ASCII as
+// itself) and only the stretches around other characters go through the conversion.
 // The window holds the bytes from the last position released on, and maps byte positions back
 // to the code units they came from.
 #ifndef KPX_TREELINE_ANSI_WINDOW_H_
@@ -59,6 +61,7 @@ class AnsiWindow {
   static constexpr std::size_t kDropBytes = std::size_t{64} << 10;
 
   bool ConvertPiece();
+  void AddPiece(std::size_t unit, std::size_t byte, std::size_t units, std::size_t bytes);
   void Drop(std::size_t before);
   std::size_t ReachFurther(std::size_t from, std::size_t end);
 

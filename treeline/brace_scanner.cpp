@@ -1,5 +1,6 @@
 #include "treeline/brace_scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -26,67 +27,6 @@ constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // A name begins with an ASCII letter, "_" or "$" and goes on over those and the digits.
 constexpr bool IsNameStart(char16_t c) { return IsAsciiLetter(c) || c == u'_' || c == u'$'; }
 constexpr bool IsNamePart(char16_t c) { return IsNameStart(c) || IsDigit(c); }
-
-// What the main pass can react to depends on where it stands. Each mode has its own set of
-// characters that make it stop; every other character means nothing there, and the pass steps
-// over runs of them at once. The NUL that ends the text stops every mode; characters above 127
-// stop none.
-enum class SkipMode {
-  kTopLevel,      // outside strings and comments, at depth 0: quotes, comment openers, keywords
-  kBody,          // outside strings and comments, inside a body: quotes, comment openers, braces
-  kDoubleQuote,   // the closing quote or a backslash
-  kSingleQuote,   // the closing apostrophe or a backslash
-  kBlockComment,  // an asterisk that may close the comment
-  kLineComment,   // a line end
-};
-SkipMode ModeOf(ScanState state, bool in_function_body) {
-  switch (state) {
-    case ScanState::Outside:
-      return in_function_body ? SkipMode::kBody : SkipMode::kTopLevel;
-    case ScanState::InDoubleQuote:
-      return SkipMode::kDoubleQuote;
-    case ScanState::InSingleQuote:
-      return SkipMode::kSingleQuote;
-    case ScanState::InBlockComment:
-      return SkipMode::kBlockComment;
-    case ScanState::InLineComment:
-      return SkipMode::kLineComment;
-  }
-  return SkipMode::kTopLevel;
-}
-
-// The first position from p on whose character stops the mode, eight units at a time. The NUL
-// that ends the text stops every mode (see unit_vectors.h), so the scan needs no length.
-std::size_t SkipInert(const char16_t* text, std::size_t p, SkipMode mode) {
-  using vec::FirstStop;
-  using vec::Units;
-  const char16_t* const at = text + p;
-  const char16_t* stop = at;
-  switch (mode) {
-    case SkipMode::kTopLevel:
-      stop =
-          FirstStop(at, [](Units u) { return (u == '"') | (u == '\'') | (u == '/') | (u == 'f'); });
-      break;
-    case SkipMode::kBody:
-      stop = FirstStop(at, [](Units u) {
-        return (u == '"') | (u == '\'') | (u == '/') | (u == '{') | (u == '}');
-      });
-      break;
-    case SkipMode::kDoubleQuote:
-      stop = FirstStop(at, [](Units u) { return (u == '"') | (u == '\\'); });
-      break;
-    case SkipMode::kSingleQuote:
-      stop = FirstStop(at, [](Units u) { return (u == '\'') | (u == '\\'); });
-      break;
-    case SkipMode::kBlockComment:
-      stop = FirstStop(at, [](Units u) { return u == '*'; });
-      break;
-    case SkipMode::kLineComment:
-      stop = FirstStop(at, [](Units u) { return (u == '\r') | (u == '\n'); });
-      break;
-  }
-  return static_cast<std::size_t>(stop - text);
-}
 
 // The character after position p: the terminating NUL when p holds the last character.
 // REQUIRES: text[p] is not the terminating NUL.
@@ -152,115 +92,199 @@ bool Report(const char* language, const char16_t* text, std::size_t start, const
   return callback(&item, user_data) != 0;
 }
 
-}  // namespace
-
-void ScanBraceFunctions(const char* language, const char16_t* content, TTreeItemCallback callback,
-                        void* user_data) {
-  if (language == nullptr) language = "";
-  if (content == nullptr) return;
-  const char16_t* const text = content;
+// One scan: the text, where the callback goes, and the state of the main pass.
+struct Scan {
+  const char* language;
+  const char16_t* text;
+  TTreeItemCallback callback;
+  void* user_data;
   std::u16string label;
 
   ScanState state = ScanState::Outside;
   int32_t BraceDepth = 0;
   bool InFunctionBody = false;  // exactly while BraceDepth is above 0
+};
 
-  std::size_t p = 0;
-  for (;;) {
-    p = SkipInert(text, p, ModeOf(state, InFunctionBody));
-    switch (text[p]) {
-      case 0:  // the end of the text
-        return;
+// Returned by the steps when the scan is over.
+constexpr std::size_t kScanOver = SIZE_MAX;
 
-      case u'\r':  // a line comment runs to the next line end, CR or LF
-      case u'\n':
-        if (state == ScanState::InLineComment) state = ScanState::Outside;
-        break;
+// The main pass at a lower-case "f" outside strings and comments at top level.
+std::size_t AtLowerF(Scan& scan, std::size_t p) {
+  Definition def;
+  switch (TestKeyword(scan.text, p, def)) {
+    case KeywordOutcome::kNoKeyword:
+      break;
+    case KeywordOutcome::kNoDefinition:
+      // Go on right after the keyword, so a string or comment there is seen.
+      return p + kKeyword.size();
+    case KeywordOutcome::kTextEnds:
+      return kScanOver;
+    case KeywordOutcome::kDefinition:
+      if (!Report(scan.language, scan.text, p, def, &scan.label, scan.callback, scan.user_data)) {
+        return kScanOver;
+      }
+      // Nothing between the keyword and the body brace has been read as code.
+      scan.BraceDepth = 1;
+      scan.InFunctionBody = true;
+      return def.brace + 1;
+  }
+  return p + 1;
+}
 
-      case u'"':  // double-quoted strings
-        if (state == ScanState::Outside) {
-          state = ScanState::InDoubleQuote;
-        } else if (state == ScanState::InDoubleQuote) {
-          state = ScanState::Outside;
-        }
-        break;
+// The stops of each state in a block of the text, as masks (bit k for the block's unit k): the
+// characters that the state reacts to, and the NULs, since the NUL that ends the text stops
+// every state. Every other character means nothing in that state; characters above 127 stop
+// none.
+uint64_t TopLevelStops(const vec::UnitBlock& block) {  // quotes, slashes, an "f"
+  return vec::BlockStops(
+      block, [](vec::Bytes b) { return (b == '"') | (b == '\'') | (b == '/') | (b == 'f'); });
+}
+uint64_t BodyStops(const vec::UnitBlock& block) {  // quotes, slashes, braces
+  return vec::BlockStops(block, [](vec::Bytes b) {
+    return (b == '"') | (b == '\'') | (b == '/') | (b == '{') | (b == '}');
+  });
+}
+uint64_t DoubleQuoteStops(const vec::UnitBlock& block) {  // the closing quote, a backslash
+  return vec::BlockStops(block, [](vec::Bytes b) { return (b == '"') | (b == '\\'); });
+}
+uint64_t SingleQuoteStops(const vec::UnitBlock& block) {  // the closing apostrophe, a backslash
+  return vec::BlockStops(block, [](vec::Bytes b) { return (b == '\'') | (b == '\\'); });
+}
+uint64_t BlockCommentStops(const vec::UnitBlock& block) {  // an asterisk
+  return vec::BlockStops(block, [](vec::Bytes b) { return b == '*'; });
+}
+uint64_t LineCommentStops(const vec::UnitBlock& block) {  // a line end
+  return vec::BlockStops(block, [](vec::Bytes b) { return (b == '\r') | (b == '\n'); });
+}
 
-      case u'\'':  // single-quoted strings
-        if (state == ScanState::Outside) {
-          state = ScanState::InSingleQuote;
-        } else if (state == ScanState::InSingleQuote) {
-          state = ScanState::Outside;
-        }
-        break;
+// The position of the lowest stop in `stops`, which is not empty.
+std::size_t FirstOf(const vec::UnitBlock& block, const char16_t* text, uint64_t stops) {
+  return static_cast<std::size_t>(block.start + std::countr_zero(stops) - text);
+}
 
-      case u'\\':  // inside a string a backslash steps over the next character, unless the text
-                   // ends there
-        if ((state == ScanState::InDoubleQuote || state == ScanState::InSingleQuote) &&
-            Next(text, p) != 0) {
-          p += 2;
-          continue;
-        }
-        break;
+// Outside strings and comments, at a quote or a slash: a quote opens its string, a slash before
+// an asterisk or a slash its comment; answers the next position to look at.
+std::size_t AtQuoteOrSlash(Scan& scan, std::size_t p) {
+  switch (scan.text[p]) {
+    case u'"':
+      scan.state = ScanState::InDoubleQuote;
+      return p + 1;
+    case u'\'':
+      scan.state = ScanState::InSingleQuote;
+      return p + 1;
+    default:  // a slash
+      if (Next(scan.text, p) == u'*') {
+        scan.state = ScanState::InBlockComment;
+        return p + 2;
+      }
+      if (Next(scan.text, p) == u'/') {
+        scan.state = ScanState::InLineComment;
+        return p + 2;
+      }
+      return p + 1;
+  }
+}
 
-      case u'/':  // comment openers, outside strings and comments only
-        if (state == ScanState::Outside && Next(text, p) == u'*') {
-          state = ScanState::InBlockComment;
-          p += 2;
-          continue;
-        }
-        if (state == ScanState::Outside && Next(text, p) == u'/') {
-          state = ScanState::InLineComment;
-          p += 2;
-          continue;
-        }
-        break;
-
-      case u'*':  // the end of a block comment
-        if (state == ScanState::InBlockComment && Next(text, p) == u'/') {
-          state = ScanState::Outside;
-          p += 2;
-          continue;
-        }
-        break;
-
-      case u'f':  // a definition can begin only at top level
-        if (state == ScanState::Outside && BraceDepth == 0) {
-          Definition def;
-          switch (TestKeyword(text, p, def)) {
-            case KeywordOutcome::kNoKeyword:
-              break;
-            case KeywordOutcome::kNoDefinition:
-              // Go on right after the keyword, so a string or comment there is seen.
-              p += kKeyword.size();
-              continue;
-            case KeywordOutcome::kTextEnds:
-              return;
-            case KeywordOutcome::kDefinition:
-              if (!Report(language, text, p, def, &label, callback, user_data)) return;
-              // Nothing between the keyword and the body brace has been read as code.
-              BraceDepth = 1;
-              InFunctionBody = true;
-              p = def.brace + 1;
-              continue;
+// One step of the main pass from p on, inside the block: handles the stops of the current state
+// up to the first that changes the state, and answers the position after it (past the block
+// when nothing in the rest of it changes the state), or kScanOver.
+std::size_t Step(Scan& scan, const vec::UnitBlock& block, std::size_t p) {
+  const char16_t* const text = scan.text;
+  const std::size_t block_end = static_cast<std::size_t>(block.start + vec::kBlockUnits - text);
+  const auto from = [&](std::size_t q) { return vec::FromUnit(block, text + q); };
+  switch (scan.state) {
+    case ScanState::Outside:
+      if (scan.InFunctionBody) {  // braces count inside a reported body
+        for (uint64_t stops = BodyStops(block) & from(p); stops != 0; stops &= stops - 1) {
+          const std::size_t at = FirstOf(block, text, stops);
+          const char16_t c = text[at];
+          if (c == u'{') {
+            ++scan.BraceDepth;
+          } else if (c == u'}') {
+            if (--scan.BraceDepth == 0) {
+              scan.InFunctionBody = false;
+              return at + 1;
+            }
+          } else if (c == 0) {
+            return kScanOver;
+          } else {
+            const std::size_t next = AtQuoteOrSlash(scan, at);
+            if (scan.state != ScanState::Outside) return next;
           }
         }
-        break;
-
-      case u'{':  // braces count only inside a reported body
-        if (state == ScanState::Outside && InFunctionBody) ++BraceDepth;
-        break;
-
-      case u'}':
-        if (state == ScanState::Outside && InFunctionBody) {
-          --BraceDepth;
-          if (BraceDepth == 0) InFunctionBody = false;
+        return block_end;
+      }
+      // At top level a lower-case "f" may begin a definition.
+      for (uint64_t stops = TopLevelStops(block) & from(p); stops != 0; stops &= stops - 1) {
+        const std::size_t at = FirstOf(block, text, stops);
+        const char16_t c = text[at];
+        if (c == 0) return kScanOver;
+        if (c == u'f') {
+          const std::size_t next = AtLowerF(scan, at);
+          if (next != at + 1) return next;
+        } else {
+          const std::size_t next = AtQuoteOrSlash(scan, at);
+          if (scan.state != ScanState::Outside) return next;
         }
-        break;
-
-      default:
-        break;
+      }
+      return block_end;
+    case ScanState::InDoubleQuote:
+    case ScanState::InSingleQuote: {
+      // A backslash steps over the next character, unless the text ends there.
+      uint64_t stops = (scan.state == ScanState::InDoubleQuote ? DoubleQuoteStops(block)
+                                                               : SingleQuoteStops(block)) &
+                       from(p);
+      for (; stops != 0; stops &= from(p)) {
+        const std::size_t at = FirstOf(block, text, stops);
+        if (text[at] == 0) return kScanOver;
+        if (text[at] != u'\\') {
+          scan.state = ScanState::Outside;
+          return at + 1;
+        }
+        p = Next(text, at) != 0 ? at + 2 : at + 1;
+      }
+      return std::max(p, block_end);
     }
-    ++p;
+    case ScanState::InBlockComment:  // the end of a block comment
+      for (uint64_t stops = BlockCommentStops(block) & from(p); stops != 0; stops &= stops - 1) {
+        const std::size_t at = FirstOf(block, text, stops);
+        if (text[at] == 0) return kScanOver;
+        if (Next(text, at) == u'/') {
+          scan.state = ScanState::Outside;
+          return at + 2;
+        }
+      }
+      return block_end;
+    case ScanState::InLineComment: {  // a line comment runs to the next line end, CR or LF
+      const uint64_t stops = LineCommentStops(block) & from(p);
+      if (stops == 0) return block_end;
+      const std::size_t at = FirstOf(block, text, stops);
+      if (text[at] == 0) return kScanOver;
+      scan.state = ScanState::Outside;
+      return at + 1;
+    }
+  }
+  return kScanOver;
+}
+
+}  // namespace
+
+void ScanBraceFunctions(const char* language, const char16_t* content, TTreeItemCallback callback,
+                        void* user_data) {
+  if (content == nullptr) return;
+  Scan scan{language == nullptr ? "" : language, content, callback, user_data, {}};
+
+  // The pass reads the text a block at a time and steps from stop to stop inside it; p is the
+  // next position to look at. A step past the block goes on in the block that holds p.
+  std::size_t p = 0;
+  for (;;) {
+    const vec::UnitBlock block = vec::BlockAt(content, content + p);
+    const std::size_t block_end =
+        static_cast<std::size_t>(block.start + vec::kBlockUnits - content);
+    while (p < block_end) {
+      p = Step(scan, block, p);
+      if (p == kScanOver) return;
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/platform.h"
 #include "common/text.h"
+#include "common/unit_vectors.h"
 #include "treeline/ansi_window.h"
 
 namespace kpx {
@@ -43,11 +44,11 @@ enum class ScanState { Outside, InString };
 // next), so the pass stops only at the other marks that lie outside strings, in order, with
 // bit scans. The marks of a block do not depend on where the stops before it fell.
 //
-// The marks are computed sixteen bytes at a time in the compiler's vector type (SSE2 instructions
-// on x86, plain code where there are none). A comparison answers 0xFF in every byte where it
-// holds and 0 elsewhere.
+// The marks are computed sixteen bytes at a time in the compiler's vector type, and gathered
+// into bits as unit_vectors.h does. A comparison answers 0xFF in every byte where it holds and 0
+// elsewhere.
 using Bytes = unsigned char __attribute__((vector_size(16)));
-using Marks = signed char __attribute__((vector_size(16)));
+using Marks = vec::ByteMarks;
 constexpr std::size_t kVectorBytes = sizeof(Bytes);
 constexpr std::size_t kBlockBytes = 64;  // one bit of a uint64_t per byte
 
@@ -57,56 +58,8 @@ Bytes BytesAt(const char* at) {
   return bytes;
 }
 
-// The word of the bytes at..at + 7, the first of them in its lowest byte on every machine.
-uint64_t WordAt(const char* at) {
-  uint64_t word = 0;
-  std::memcpy(&word, at, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    uint64_t reversed = 0;
-    for (std::size_t k = 0; k < sizeof word; ++k) {
-      reversed = (reversed << 8) | (word & 0xFF);
-      word >>= 8;
-    }
-    word = reversed;
-  }
-  return word;
-}
-
-// The high bits of the eight bytes of `word` as eight bits, the first byte's lowest. Under the
-// multiplication bit 7 of byte j lands on bit 56 + j, and no two of the partial products meet.
-constexpr uint64_t PackHighBits(uint64_t word) {
-  return ((word & 0x8080808080808080) * 0x0002040810204081) >> 56;
-}
-// The same for the low bits: bit 0 of byte j lands on bit 56 + j.
-constexpr uint64_t PackLowBits(uint64_t word) {
-  return ((word & 0x0101010101010101) * 0x0102040810204080) >> 56;
-}
-
-// The words of the sixteen bytes of `marks`, the first eight in the first.
-std::array<uint64_t, 2> WordsOf(Marks marks) {
-  std::array<char, kVectorBytes> bytes;
-  std::memcpy(bytes.data(), &marks, sizeof marks);
-  return {WordAt(bytes.data()), WordAt(bytes.data() + 8)};
-}
-
 // The marks of sixteen bytes as sixteen bits, the first byte's lowest.
-uint64_t PackMarks(Marks marks) {
-  const std::array<uint64_t, 2> words = WordsOf(marks);
-  return PackHighBits(words[0]) | (PackHighBits(words[1]) << 8);
-}
-
-// Two sets of marks of sixteen bytes packed at once, through the high and the low bit of the
-// bytes of one vector.
-struct PackedPair {
-  uint64_t first;
-  uint64_t second;
-};
-PackedPair PackMarks(Marks first, Marks second) {
-  const std::array<uint64_t, 2> words =
-      WordsOf((first & static_cast<signed char>(0x80)) | (second & 1));
-  return {PackHighBits(words[0]) | (PackHighBits(words[1]) << 8),
-          PackLowBits(words[0]) | (PackLowBits(words[1]) << 8)};
-}
+uint64_t PackMarks(Marks marks) { return vec::ByteMask(marks); }
 
 // Marks the bytes that are the small ASCII letter `letter` or its capital: setting the bit 0x20
 // gives the small letter from exactly these two bytes.
@@ -138,9 +91,8 @@ BlockMarks MarkBlock(const char* at) {
     const Marks first_letters = Letter(here, letters.first) | Letter(here, letters.other_first);
     const Marks second_letters = Letter(next, letters.second) | (next >= 0x80);
     const Marks others = (here == '\'') | (here >= 0x80) | (first_letters & second_letters);
-    const PackedPair packed = PackMarks(here == '"', others);
-    marks.quotes |= packed.first << v;
-    marks.others |= packed.second << v;
+    marks.quotes |= PackMarks(here == '"') << v;
+    marks.others |= PackMarks(others) << v;
   }
   return marks;
 }

@@ -111,6 +111,31 @@ TEST(ScannerDifferential, BraceScannerOnEveryPrefix) {
   }
 }
 
+// The brace scan reads its text in blocks of 64 units and takes each state's stops from one
+// mask of the block. Constructs whose two characters straddle two blocks ("/*", "*/", "//", a
+// backslash and what it escapes, CR LF), strings and comments longer than a block, runs of
+// backslashes and deep nesting, each after 0 to 129 filler characters, so that every one stands
+// at every place of a block and across the boundary between two.
+TEST(ScannerDifferential, BraceScannerAtEveryBlockOffset) {
+  const std::u16string parts =
+      u"function a(x) { s = \"" + std::u16string(70, u'f') + u"\\\\\\\"}\\\"\" /*" +
+      std::u16string(66, u'*') + u"*/ '" + std::u16string(67, u'\\') + u"'' }\r\n" +
+      u"function b() {" + std::u16string(80, u'{') + u"// }}}\r\n" + std::u16string(80, u'}') +
+      u"}function c(){/*/ } */}//" + std::u16string(64, u'/') + u"\r\nfunction d() {}";
+  for (std::size_t shift = 0; shift < 130; ++shift) {
+    SCOPED_TRACE(shift);
+    ExpectSameBrace(std::u16string(shift, u'x') + parts + std::u16string(shift % 7, u' ') + parts);
+  }
+}
+
+// Long texts of the noise pieces: many blocks, with every construct at every place in them.
+TEST(ScannerDifferential, BraceScannerOnLongNoise) {
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    ExpectSameBrace(bench::GenerateBraceNoise(2000 + 97 * seed, seed));
+  }
+}
+
 TEST(ScannerDifferential, VbScannerOnNoise) {
   for (uint64_t seed = 1; seed <= 400; ++seed) {
     SCOPED_TRACE(seed);
@@ -205,6 +230,31 @@ TEST(ScannerDifferential, VbScannerInATwoByteCodePage) {
   }
 }
 
+// The VBScript scan narrows runs of ASCII and converts only the stretches around other
+// characters: characters beyond ASCII (one byte, two bytes, pairs) 0 to 12 ASCII units apart,
+// so that stretches merge, split and end right before a keyword, in both code pages.
+TEST(ScannerDifferential, VbScannerBesideScatteredCharacters) {
+  static constexpr std::u16string_view kOthers[] = {u"\u00e9", u"\u4e73", u"\U0001F600", u"\u4e65",
+                                                    u"\u00c9"};
+  static constexpr std::u16string_view kAscii[] = {u"sub x\r\n",      u"end sub\r\n", u"nu",
+                                                   u"function y\r\n", u"' c\r\n",     u"\"s\""};
+  for (uint64_t seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    bench::Random random(seed);
+    std::u16string text;
+    while (text.size() < 3000 + 500 * seed) {
+      text += kOthers[random.Below(std::size(kOthers))];
+      const std::size_t gap = random.Below(13);
+      for (std::size_t k = 0; k < gap; ++k) text += u"xn_ ."[random.Below(5)];
+      if (random.Chance(30)) text += kAscii[random.Below(std::size(kAscii))];
+    }
+    ExpectSameVb(text);
+    reference::Report report;
+    ScanVbProceduresConverted("vbs", text, &TwoByteAnsi, &reference::Collect, &report);
+    EXPECT_EQ(report.items, reference::ScanVbProcedures("vbs", text, &TwoByteAnsi).items);
+  }
+}
+
 // Line ends of every kind: the generated texts with LF, CR LF and CR alone throughout.
 TEST(ScannerDifferential, EveryKindOfLineEnd) {
   for (const std::u16string_view line_end : {u"\n", u"\r\n", u"\r"}) {
@@ -231,13 +281,14 @@ std::vector<reference::TitleReport> Title(const char16_t* content) {
   return reports;
 }
 
-// The scanners and the TITLE check read whole aligned vectors and find the NUL as they go: a
-// text may begin at any unit of a vector and end at any unit after it. Each text is handed on
-// from every unit of the first vectors of one storage, and cut short by a NUL at every length.
-TEST(ScannerDifferential, EveryStartAndEndWithinAVector) {
+// The scanners and the TITLE check read whole aligned vectors and blocks of 64 units and find the
+// NUL as they go: a text may begin at any unit of a block and end at any unit after it. Each
+// text is handed on from every unit of the first blocks of one storage, and cut short by a NUL
+// at every length.
+TEST(ScannerDifferential, EveryStartAndEndWithinABlock) {
   const std::u16string storage = bench::GenerateBraceNoise(600, 11) + u"<a>" +
                                  SparseVbNoise(40, 11) + u"<<>>" + bench::GenerateVbNoise(300, 12);
-  for (std::size_t offset = 0; offset < 24; ++offset) {
+  for (std::size_t offset = 0; offset < 136; ++offset) {
     SCOPED_TRACE(offset);
     const std::u16string_view view = std::u16string_view(storage).substr(offset);
     reference::Report brace;
@@ -249,7 +300,7 @@ TEST(ScannerDifferential, EveryStartAndEndWithinAVector) {
     EXPECT_EQ(Title(storage.c_str() + offset), reference::TitleCheck(view));
   }
   const std::u16string dense = u"f'\"/*{}\\<>\r\n sub end function \"' function a(){";
-  for (std::size_t offset = 0; offset < 8; ++offset) {
+  for (std::size_t offset = 0; offset < 72; ++offset) {
     for (std::size_t length = 0; length <= 40; ++length) {
       SCOPED_TRACE(testing::Message() << offset << " " << length);
       std::u16string text = std::u16string(offset, u'x') + dense.substr(0, length);
