@@ -1,5 +1,9 @@
 #include "common/tag.h"
 
+#include <array>
+#include <cassert>
+#include <cstdint>
+
 #include "common/text.h"
 
 namespace kpx {
@@ -96,21 +100,12 @@ void AppendQuotedValue(std::string_view value, std::string* text) {
   }
 }
 
-}  // namespace
-
-std::string TTag::GetText() const {
-  if (Name.empty()) return {};
-  std::string text = Name;
-  for (int32_t i = 0; i < Attributes.Count(); ++i) {
-    // A repeated name is written with the value of its first entry.
-    const std::string_view name = Attributes.NameAt(i);
-    text.append(1, ' ').append(name).append(1, '=');
-    AppendQuotedValue(Attributes.ValueOfNameAt(i), &text);
-  }
-  return text;
-}
-
-void TTag::SetText(std::string_view text) {
+// The forgiving parse of tag text, one pass: hands the tag name, then each attribute in text
+// order, to `sink`: sink.TagName(name), sink.Valueless(name) for a name without "=", and
+// sink.Value(name, value) for a name with a value, trimmed (empty for "=" with nothing after
+// it, which drops the attribute). The views point into `text`.
+template <typename Sink>
+void ParseTag(std::string_view text, Sink& sink) {
   // The parse moves through these states; no byte of the text is ever rejected.
   enum class State {
     kTagName,        // the tag name and the blanks after it
@@ -118,9 +113,7 @@ void TTag::SetText(std::string_view text) {
     kAfterName,      // blanks, then "=" or the next attribute
     kValue,          // blanks, then a quoted or a plain value
   };
-  // The parse reads its own copy, so that a text taken from this tag itself stays readable.
-  const std::string copy(text);
-  Cursor cursor(copy);
+  Cursor cursor(text);
   std::string_view name;
   State state = State::kTagName;
   for (;;) {
@@ -128,9 +121,8 @@ void TTag::SetText(std::string_view text) {
       case State::kTagName: {
         std::string_view tag_name;
         cursor.consume_name(&tag_name);
-        Name = std::string(tag_name);
+        sink.TagName(tag_name);
         cursor.consume_blanks();
-        Attributes.RemoveAll();
         state = State::kAttributeName;
         break;
       }
@@ -148,8 +140,7 @@ void TTag::SetText(std::string_view text) {
         if (cursor.consume_byte('=')) {
           state = State::kValue;
         } else {
-          // An attribute without a value is stored with an empty one, beside any earlier one.
-          Attributes.Append(std::string(name) + "=");
+          sink.Valueless(name);
           state = State::kAttributeName;
         }
         break;
@@ -157,20 +148,114 @@ void TTag::SetText(std::string_view text) {
         cursor.consume_blanks();
         if (cursor.at_end()) {
           // "=" and nothing after it: the attribute is dropped, like any empty value.
-          Attributes.SetValueOf(name, {});
+          sink.Value(name, {});
           return;
         }
         std::string_view value;
         if (!cursor.consume_quoted(&value)) cursor.consume_plain(&value);
-        // The first occurrence of a name keeps its position; the last one gives its value and
-        // spelling; an empty value removes it.
-        Attributes.SetValueOf(name, TrimBlanks(value));
+        sink.Value(name, TrimBlanks(value));
         cursor.consume_blanks();
         state = State::kAttributeName;
         break;
       }
     }
   }
+}
+
+// True when `text` is printable ASCII, which the locale compares as after folding A-Z onto a-z.
+bool IsPrintableAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) return false;
+  }
+  return true;
+}
+
+// Equality of attribute names as the attribute list compares them (LocaleSameText), without
+// asking the locale for printable ASCII.
+bool SameName(std::string_view a, std::string_view b) {
+  if (!IsPrintableAscii(a) || !IsPrintableAscii(b)) return LocaleSameText(a, b);
+  if (a.size() != b.size()) return false;
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (fold(a[k]) != fold(b[k])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TTag::GetText() const {
+  if (Name.empty()) return {};
+  std::string text = Name;
+  for (int32_t i = 0; i < Attributes.Count(); ++i) {
+    // A repeated name is written with the value of its first entry.
+    const std::string_view name = Attributes.NameAt(i);
+    text.append(1, ' ').append(name).append(1, '=');
+    AppendQuotedValue(Attributes.ValueOfNameAt(i), &text);
+  }
+  return text;
+}
+
+void TTag::SetText(std::string_view text) {
+  // Name and attributes as the parse gives them; the list's own rules place each attribute.
+  struct Sink {
+    TTag& tag;
+    void TagName(std::string_view name) {
+      tag.Name = std::string(name);
+      tag.Attributes.RemoveAll();
+    }
+    // An attribute without a value is stored with an empty one, beside any earlier one.
+    void Valueless(std::string_view name) { tag.Attributes.Append(std::string(name) + "="); }
+    // The first occurrence of a name keeps its position; the last one gives its value and
+    // spelling; an empty value removes it.
+    void Value(std::string_view name, std::string_view value) {
+      tag.Attributes.SetValueOf(name, value);
+    }
+  };
+  // The parse reads its own copy, so that a text taken from this tag itself stays readable.
+  const std::string copy(text);
+  Sink sink{*this};
+  ParseTag(copy, sink);
+}
+
+std::string_view ReadTagAttributes(std::string_view text, std::span<const std::string_view> names,
+                                   std::span<std::string_view> values) {
+  // For each name asked for, the entries that the attribute list would hold under it: how many,
+  // and the value of the first. Only the first can have a value of its own: a later entry comes
+  // from a name without "=", since a value for a name that has an entry replaces the first.
+  // Names that equal each other under the locale find the same entries, and other names none
+  // of them, so each name asked for follows only the attributes of its own name.
+  struct Sink {
+    std::span<const std::string_view> names;
+    std::span<std::string_view> values;
+    std::array<int32_t, kMaxReadAttributes> counts{};
+    std::string_view tag_name;
+    void TagName(std::string_view name) { tag_name = name; }
+    void Valueless(std::string_view name) {
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (!SameName(name, names[k])) continue;
+        if (counts[k]++ == 0) values[k] = {};
+      }
+    }
+    void Value(std::string_view name, std::string_view value) {
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (!SameName(name, names[k])) continue;
+        if (!value.empty()) {
+          values[k] = value;
+          if (counts[k] == 0) counts[k] = 1;
+        } else if (counts[k] > 0) {
+          // The first entry goes; a later one, if any, has an empty value.
+          --counts[k];
+          values[k] = {};
+        }
+      }
+    }
+  };
+  assert(names.size() == values.size() && names.size() <= kMaxReadAttributes);
+  for (std::string_view& value : values) value = {};
+  Sink sink{names, values, {}, {}};
+  ParseTag(text, sink);
+  return sink.tag_name;
 }
 
 std::string_view TTag::GetAttribute(std::string_view name) const {

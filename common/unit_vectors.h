@@ -145,12 +145,15 @@ inline UnitBlock BlockAt(const char16_t* text, const char16_t* at) {
   const char16_t* const first = VectorStart(text);
   const std::size_t first_vector =
       first > block.start ? static_cast<std::size_t>(first - block.start) / kLanes : 0;
-  // Each vector is read only once the ones before it are known to hold no NUL.
+  // Each vector is read only once the ones before it are known to hold no NUL; in the text's
+  // first vector, units before the text are no NUL of it.
+  const Marks in_text = first >= block.start ? kFromLane[text - first] : kFromLane[0];
   bool more = true;
   const auto take = [&](std::size_t k) {
     if (!more || k < first_vector) return Units{};
     const Units units = VectorAt(block.start + k * kLanes);
-    more = ByteMask(std::bit_cast<ByteMarks>(units == 0)) == 0;
+    const Marks nuls = k == first_vector ? (units == 0) & in_text : units == 0;
+    more = ByteMask(std::bit_cast<ByteMarks>(nuls)) == 0;
     return units;
   };
   for (std::size_t j = 0; j < 4; ++j) {

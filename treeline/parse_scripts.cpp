@@ -1,5 +1,6 @@
 #include "treeline/parse_scripts.h"
 
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -33,8 +34,9 @@ namespace {
 // The language whose scanner reads a block named `language`: the map's translation, or the
 // name itself when the map has none. The map is followed one step only.
 std::string_view MappedLanguage(std::string_view language) {
-  const std::string_view mapped =
-      LanguageMap != nullptr ? LanguageMap->ValueOf(language) : std::string_view();
+  const std::string_view mapped = LanguageMap != nullptr && LanguageMap->Count() > 0
+                                      ? LanguageMap->ValueOf(language)
+                                      : std::string_view();
   return mapped.empty() ? language : mapped;
 }
 
@@ -81,16 +83,18 @@ void UnloadLanguageMap() { LanguageMap.reset(); }
 
 void KPX_CALL ScriptTreeHook(const char* tag_text, const char16_t* content,
                              TTreeItemCallback callback, void* user_data) {
-  TTag tag;
-  tag.SetText(tag_text == nullptr ? "" : tag_text);
-  if (tag.Name == "_PHP") {
+  // The tag is only read: its name and two attributes, as a TTag would give them.
+  static constexpr std::string_view kNames[] = {"language", "runat"};
+  std::string_view values[std::size(kNames)];
+  const std::string_view name =
+      ReadTagAttributes(tag_text == nullptr ? "" : tag_text, kNames, values);
+  const std::string_view written = values[0];
+  if (name == "_PHP") {
     ScanPhpFunctions("PHP", content, callback, user_data);
-  } else if (tag.Name == "_ASP") {
-    RouteScript(tag.GetAttribute("language"), content, callback, user_data);
+  } else if (name == "_ASP") {
+    RouteScript(written, content, callback, user_data);
   } else {
-    const std::string_view written = tag.GetAttribute("language");
-    const std::string_view prefix =
-        LocaleSameText(tag.GetAttribute("runat"), "server") ? "ASP-" : "";
+    const std::string_view prefix = LocaleSameText(values[1], "server") ? "ASP-" : "";
     ScanAs(MappedLanguage(written), prefix, written, content, callback, user_data);
   }
 }

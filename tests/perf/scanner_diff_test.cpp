@@ -320,6 +320,27 @@ TEST(ScannerDifferential, EveryStartAndEndWithinABlock) {
   }
 }
 
+// A text whose first vector holds NULs before it (an allocator may keep zeros right before the
+// storage it hands out): those are no end of the text.
+TEST(ScannerDifferential, NulsBeforeTheTextInItsFirstVector) {
+  const std::u16string parts =
+      u"x = 'a' function f() { \"{\" } function g() {}\r\n"
+      u"Sub s\r\nEnd Sub <b> function h(){}";
+  for (std::size_t offset = 1; offset <= 24; ++offset) {
+    SCOPED_TRACE(offset);
+    const std::u16string text = parts + parts;
+    const std::u16string storage = std::u16string(offset, u'\0') + text;
+    const char16_t* const start = storage.c_str() + offset;
+    reference::Report brace;
+    ScanBraceFunctions("js", start, &reference::Collect, &brace);
+    EXPECT_EQ(brace.items, reference::ScanBraceFunctions("js", text).items);
+    reference::Report vb;
+    ScanVbProcedures("vbs", start, &reference::Collect, &vb);
+    EXPECT_EQ(vb.items, reference::ScanVbProcedures("vbs", text, &PlatformAnsi).items);
+    EXPECT_EQ(Title(start), reference::TitleCheck(text));
+  }
+}
+
 TEST(TitleDifferential, GeneratedTitles) {
   for (const std::u16string& text :
        {bench::TitleText(100000), bench::TitleAllBrackets(3000), bench::GenerateBraceNoise(5000, 3),

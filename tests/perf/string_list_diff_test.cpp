@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -258,9 +259,21 @@ PlainTag ParsePlain(std::string_view rest) {
   return tag;
 }
 
+// ReadTagAttributes answers what a parsed TTag answers, for names that the generated texts
+// hold in either letter case (and beyond ASCII) and one they never hold.
+void ExpectSameReading(const TTag& tag, const std::string& text) {
+  static constexpr std::string_view kNames[] = {"a", "CONTENT", "\xE9", "language"};
+  std::string_view values[std::size(kNames)];
+  ASSERT_EQ(ReadTagAttributes(text, kNames, values), tag.Name);
+  for (std::size_t k = 0; k < std::size(kNames); ++k) {
+    ASSERT_EQ(values[k], tag.GetAttribute(kNames[k])) << kNames[k];
+  }
+}
+
 void ExpectSameTag(const std::string& text) {
   TTag tag;
   tag.SetText(text);
+  ExpectSameReading(tag, text);
   const PlainTag plain = ParsePlain(text);
   ASSERT_EQ(tag.Name, plain.name);
   ASSERT_EQ(tag.Attributes.Count(), plain.attributes.Count());
