@@ -1,8 +1,6 @@
 #include "common/tag.h"
 
-#include <array>
 #include <cassert>
-#include <cstdint>
 
 #include "common/text.h"
 
@@ -220,40 +218,26 @@ void TTag::SetText(std::string_view text) {
 
 std::string_view ReadTagAttributes(std::string_view text, std::span<const std::string_view> names,
                                    std::span<std::string_view> values) {
-  // For each name asked for, the entries that the attribute list would hold under it: how many,
-  // and the value of the first. Only the first can have a value of its own: a later entry comes
-  // from a name without "=", since a value for a name that has an entry replaces the first.
-  // Names that equal each other under the locale find the same entries, and other names none
-  // of them, so each name asked for follows only the attributes of its own name.
+  // Under one name the attribute list holds its first entry and, after it, only entries of
+  // names without "=" (a value for a name that has an entry replaces the first), whose values
+  // are empty. So a value sets the answer, an empty one (which removes the first entry) empties
+  // it, and a name without "=" never changes it. Names that equal each other under the locale
+  // find the same entries, and other names none of them.
   struct Sink {
     std::span<const std::string_view> names;
     std::span<std::string_view> values;
-    std::array<int32_t, kMaxReadAttributes> counts{};
     std::string_view tag_name;
     void TagName(std::string_view name) { tag_name = name; }
-    void Valueless(std::string_view name) {
-      for (std::size_t k = 0; k < names.size(); ++k) {
-        if (!SameName(name, names[k])) continue;
-        if (counts[k]++ == 0) values[k] = {};
-      }
-    }
+    void Valueless(std::string_view /*name*/) {}
     void Value(std::string_view name, std::string_view value) {
       for (std::size_t k = 0; k < names.size(); ++k) {
-        if (!SameName(name, names[k])) continue;
-        if (!value.empty()) {
-          values[k] = value;
-          if (counts[k] == 0) counts[k] = 1;
-        } else if (counts[k] > 0) {
-          // The first entry goes; a later one, if any, has an empty value.
-          --counts[k];
-          values[k] = {};
-        }
+        if (SameName(name, names[k])) values[k] = value;
       }
     }
   };
-  assert(names.size() == values.size() && names.size() <= kMaxReadAttributes);
+  assert(names.size() == values.size());
   for (std::string_view& value : values) value = {};
-  Sink sink{names, values, {}, {}};
+  Sink sink{names, values, {}};
   ParseTag(text, sink);
   return sink.tag_name;
 }

@@ -7,7 +7,6 @@
 #ifndef KPX_COMMON_TAG_H_
 #define KPX_COMMON_TAG_H_
 
-#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,13 +46,10 @@ class TTag {
   std::string Name;
 };
 
-// The most names ReadTagAttributes looks up at once.
-inline constexpr std::size_t kMaxReadAttributes = 4;
-
 // Reads tag text for a hook that only looks at it: answers the Name that TTag::SetText(text)
 // gives, and sets values[k] to what GetAttribute(names[k]) then answers, without building the
 // attribute list. The answers are views into `text`. REQUIRES: names and values have the same
-// size, at most kMaxReadAttributes.
+// size.
 std::string_view ReadTagAttributes(std::string_view text, std::span<const std::string_view> names,
                                    std::span<std::string_view> values);
 

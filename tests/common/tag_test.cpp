@@ -219,5 +219,44 @@ TEST(Tag, SetAttributeKeepsTheStoredNameAndIgnoresNoChange) {
   }
 }
 
+// ReadTagAttributes gives the Name and the GetAttribute answers of a parsed tag, also where
+// the list's rules decide: repeated names, removal by an empty value, names without "=" beside
+// a valued one, letter case, an unclosed quote.
+TEST(Tag, ReadTagAttributesAnswersAsTheParsedTag) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string language;  // the answer for "language"
+    std::string runat;     // and for "runat"
+  } cases[] = {
+      {"none", "SCRIPT", "", ""},
+      {"empty text", "", "", ""},
+      {"both", "SCRIPT language=\"VBScript\" runat=server", "VBScript", "server"},
+      {"letter case", "script LANGUAGE='JScript' RunAt=\"Server\"", "JScript", "Server"},
+      {"last value wins", "SCRIPT language=a language=b", "b", ""},
+      {"empty value removes", "SCRIPT language=a language=\"\"", "", ""},
+      {"removed, then set again", "SCRIPT language=a language=\"\" language=c", "c", ""},
+      {"valueless first stays empty", "SCRIPT language language=x", "x", ""},
+      {"removal leaves the valueless", "SCRIPT language=a language language=''", "", ""},
+      {"valueless after a value", "SCRIPT language=a language", "a", ""},
+      {"trimmed", "SCRIPT language=\"  VBScript \"", "VBScript", ""},
+      {"equals at the end", "SCRIPT runat=server language=", "", "server"},
+      {"unclosed quote", "SCRIPT runat='server language=x", "", "server language=x"},
+      {"other names", "SCRIPT lang=x languages=y runat2=z", "", ""},
+  };
+  static constexpr std::string_view kNames[] = {"language", "runat"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTag tag;
+    tag.SetText(c.text);
+    std::string_view values[2];
+    EXPECT_EQ(ReadTagAttributes(c.text, kNames, values), tag.Name);
+    EXPECT_EQ(values[0], c.language);
+    EXPECT_EQ(values[1], c.runat);
+    EXPECT_EQ(values[0], tag.GetAttribute("language"));
+    EXPECT_EQ(values[1], tag.GetAttribute("runat"));
+  }
+}
+
 }  // namespace
 }  // namespace kpx

@@ -262,7 +262,7 @@ PlainTag ParsePlain(std::string_view rest) {
 // ReadTagAttributes answers what a parsed TTag answers, for names that the generated texts
 // hold in either letter case (and beyond ASCII) and one they never hold.
 void ExpectSameReading(const TTag& tag, const std::string& text) {
-  static constexpr std::string_view kNames[] = {"a", "CONTENT", "\xE9", "language"};
+  static constexpr std::string_view kNames[] = {"a", "CONTENT", "\xE9", "x", "language"};
   std::string_view values[std::size(kNames)];
   ASSERT_EQ(ReadTagAttributes(text, kNames, values), tag.Name);
   for (std::size_t k = 0; k < std::size(kNames); ++k) {
