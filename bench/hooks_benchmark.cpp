@@ -1,6 +1,7 @@
 // Calls per second of the hooks that work on one short text, on the texts they meet most: the
-// META hook editing a refresh tag, the DOCTYPE parse and assemble pair, and TTag's SetText and
-// GetText on a META refresh tag and on a SCRIPT start tag with four attributes.
+// META hook editing a refresh tag, the DOCTYPE parse and assemble pair, TTag's SetText and
+// GetText on a META refresh tag and on a SCRIPT start tag with four attributes, and Treeline's
+// tree hook on the small blocks that classic ASP pages hold by the thousand.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "common/tag.h"
 #include "markwell/doctype_plugin.h"
 #include "markwell/meta_plugin.h"
+#include "treeline/parse_scripts.h"
 
 namespace kpx::bench {
 namespace {
@@ -77,6 +79,14 @@ void TagGetText(benchmark::State& state, const std::string& text) {
   CountCalls(state);
 }
 
+// One call of the tree hook on a small block: the tag text read, the scanner picked and run.
+void TreeHookCall(benchmark::State& state, const char* tag, const std::u16string& content) {
+  std::size_t items = 0;
+  for (auto _ : state) ScriptTreeHook(tag, content.c_str(), &CountTreeItem, &items);
+  benchmark::DoNotOptimize(items);
+  CountCalls(state);
+}
+
 const int registered = [] {
   static const std::string meta = MetaRefreshTag();
   static const std::string script = ScriptStartTag();
@@ -88,6 +98,18 @@ const int registered = [] {
                                [](benchmark::State& s) { TagGetText(s, meta); });
   benchmark::RegisterBenchmark("Calls/TTag::GetText/script-4-attributes",
                                [](benchmark::State& s) { TagGetText(s, script); });
+  static const std::u16string vbs =
+      u"\r\nSub Handler(value)\r\n  ' the count\r\n  MsgBox \"Done: \" & value\r\nEnd Sub\r\n";
+  static const std::u16string js = u"\nfunction show(id) {\n  var e = find('#' + id);\n}\n";
+  benchmark::RegisterBenchmark("Calls/ScriptTreeHook/asp-block", [](benchmark::State& s) {
+    TreeHookCall(s, "_ASP language=\"VBScript\"", vbs);
+  });
+  benchmark::RegisterBenchmark("Calls/ScriptTreeHook/script-runat-server", [](benchmark::State& s) {
+    TreeHookCall(s, "SCRIPT language=\"VBScript\" runat=\"server\"", vbs);
+  });
+  benchmark::RegisterBenchmark("Calls/ScriptTreeHook/script-javascript", [](benchmark::State& s) {
+    TreeHookCall(s, "SCRIPT language=\"JavaScript\" type=\"text/javascript\"", js);
+  });
   return 0;
 }();
 

@@ -97,7 +97,7 @@ bool AnsiWindow::ConvertPiece() {
 void AnsiWindow::AddPiece(std::size_t unit, std::size_t byte, std::size_t units,
                           std::size_t bytes) {
   // A piece of one byte per unit right after another such piece maps straight with it.
-  if (units == bytes && !pieces_.empty()) {
+  if (units == bytes && pieces_.size() > front_) {
     Piece& last = pieces_.back();
     if (last.units == last.bytes && last.unit + last.units == unit &&
         last.byte + last.bytes == byte) {
@@ -117,20 +117,23 @@ std::size_t AnsiWindow::ReachFurther(std::size_t from, std::size_t end) {
 }
 
 void AnsiWindow::Drop(std::size_t before) {
-  while (pieces_.size() > 1 && pieces_.front().byte + pieces_.front().bytes <= before) {
-    pieces_.pop_front();
+  while (pieces_.size() - front_ > 1 && Front().byte + Front().bytes <= before) ++front_;
+  // Pieces passed are erased once they are the greater part, so each is moved at most once.
+  if (front_ >= 64 && 2 * front_ >= pieces_.size()) {
+    pieces_.erase_front(front_);
+    front_ = 0;
   }
   const std::size_t drop = std::min(before, base_ + buffer_.size()) - base_;
   if (drop >= kDropBytes && drop * 2 >= buffer_.size()) {
-    buffer_.erase(0, drop);
+    buffer_.erase_front(drop);
     base_ += drop;
   }
 }
 
 int32_t AnsiWindow::CharacterOf(std::size_t byte) {
   if (!Has(byte)) return static_cast<int32_t>(units_done_);
-  while (pieces_.front().byte + pieces_.front().bytes <= byte) pieces_.pop_front();
-  const Piece& piece = pieces_.front();
+  while (Front().byte + Front().bytes <= byte) ++front_;
+  const Piece& piece = Front();
   // A piece of one byte per unit maps straight; any other is walked a character at a time.
   if (piece.bytes == piece.units) return static_cast<int32_t>(piece.unit + (byte - piece.byte));
   if (cursor_unit_ < piece.unit || cursor_unit_ >= piece.unit + piece.units) {

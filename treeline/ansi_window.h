@@ -12,10 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 
+#include "common/small_buffer.h"
 #include "treeline/vb_scanner.h"
 
 namespace kpx {
@@ -60,6 +60,7 @@ class AnsiWindow {
   // Released bytes are dropped from the front of the window once there are this many.
   static constexpr std::size_t kDropBytes = std::size_t{64} << 10;
 
+  const Piece& Front() const { return pieces_[front_]; }
   bool ConvertPiece();
   void AddPiece(std::size_t unit, std::size_t byte, std::size_t units, std::size_t bytes);
   void Drop(std::size_t before);
@@ -70,9 +71,15 @@ class AnsiWindow {
   AnsiConversion to_ansi_;
   std::size_t units_done_ = 0;
   bool ended_ = false;
-  std::string buffer_;    // the bytes from base_ on
-  std::size_t base_ = 0;  // the position of buffer_[0]
-  std::deque<Piece> pieces_;
+  // Room for the bytes of a short block inside the window, and for the pieces of most blocks.
+  static constexpr std::size_t kLocalBytes = 2048;
+  static constexpr std::size_t kLocalPieces = 8;
+
+  SmallBuffer<char, kLocalBytes> buffer_;  // the bytes from base_ on
+  std::size_t base_ = 0;                   // the position of buffer_[0]
+  // The pieces from front_ on hold the bytes from base_ on (and maybe a few before).
+  SmallBuffer<Piece, kLocalPieces> pieces_;
+  std::size_t front_ = 0;
   // The character under CharacterOf's cursor in the front piece: its first unit and byte.
   std::size_t cursor_unit_ = 0;
   std::size_t cursor_byte_ = 0;

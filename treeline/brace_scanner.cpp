@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/small_buffer.h"
 #include "common/text.h"
 #include "common/unit_vectors.h"
 
@@ -80,14 +81,20 @@ KeywordOutcome TestKeyword(const char16_t* text, std::size_t p, Definition& foun
   return KeywordOutcome::kDefinition;
 }
 
+// A label with its NUL; most fit in the scan's own room.
+using Label = SmallBuffer<char16_t, 128>;
+
 // Hands one definition to the callback; answers what the callback answered. The label is built
 // in `label`, whose storage serves every definition of the scan.
 bool Report(const char* language, const char16_t* text, std::size_t start, const Definition& def,
-            std::u16string* label, TTreeItemCallback callback, void* user_data) {
-  label->assign(kKeyword);
-  label->append(text + def.name, def.paren - def.name);  // the name and the blanks after it
-  label->append(u"()");
-  const TTreeItem item{label->c_str(), static_cast<int32_t>(start), static_cast<int32_t>(def.paren),
+            Label* label, TTreeItemCallback callback, void* user_data) {
+  const std::size_t name = def.paren - def.name;  // the name and the blanks after it
+  label->resize(kKeyword.size() + name + 3);
+  char16_t* out = label->data();
+  std::memcpy(out, kKeyword.data(), kKeyword.size() * sizeof(char16_t));
+  std::memcpy(out + kKeyword.size(), text + def.name, name * sizeof(char16_t));
+  std::memcpy(out + kKeyword.size() + name, u"()", 3 * sizeof(char16_t));
+  const TTreeItem item{label->data(), static_cast<int32_t>(start), static_cast<int32_t>(def.paren),
                        language};
   return callback(&item, user_data) != 0;
 }
@@ -98,7 +105,7 @@ struct Scan {
   const char16_t* text;
   TTreeItemCallback callback;
   void* user_data;
-  std::u16string label;
+  Label label;
 
   ScanState state = ScanState::Outside;
   int32_t BraceDepth = 0;

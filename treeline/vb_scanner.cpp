@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/platform.h"
+#include "common/small_buffer.h"
 #include "common/text.h"
 #include "common/unit_vectors.h"
 #include "treeline/ansi_window.h"
@@ -173,12 +174,15 @@ struct Header {
   std::size_t resume;  // the byte just past the name
 };
 
+// A label with its NUL; most fit in the scan's own room.
+using Label = SmallBuffer<char16_t, 128>;
+
 // Reports the header whose keyword (with its space) starts at byte i. The label is built in
 // `label`, whose storage serves every header of the scan. It is ASCII throughout (the prefix,
 // name bytes, the parentheses), which every ANSI code page maps onto the same characters, so
 // it widens byte for byte.
 Header ReportHeader(AnsiWindow& window, std::size_t i, std::string_view keyword,
-                    std::string_view label_prefix, std::u16string* label, const char* language,
+                    std::string_view label_prefix, Label* label, const char* language,
                     TTreeItemCallback callback, void* user_data) {
   const std::size_t name =
       SpanWhile(window, i + keyword.size(), [](unsigned char b) { return b == ' ' || b == '\t'; });
@@ -186,15 +190,16 @@ Header ReportHeader(AnsiWindow& window, std::size_t i, std::string_view keyword,
 
   // The name's bytes stay in the window: nothing is released while a header is read.
   const std::string_view name_bytes(window.Data(name), end - name);
-  label->resize(label_prefix.size() + name_bytes.size() + 2);
+  label->resize(label_prefix.size() + name_bytes.size() + 3);
   char16_t* out = label->data();
   for (const char c : label_prefix) *out++ = static_cast<char16_t>(c);
   for (const char c : name_bytes) *out++ = static_cast<char16_t>(c);
   *out++ = u'(';
-  *out = u')';
+  *out++ = u')';
+  *out = u'\0';
 
   const int32_t start = window.CharacterOf(i);
-  const TTreeItem item{label->c_str(), start, window.CharacterOf(end), language};
+  const TTreeItem item{label->data(), start, window.CharacterOf(end), language};
   return Header{callback(&item, user_data) != 0, end};
 }
 
@@ -202,7 +207,7 @@ Header ReportHeader(AnsiWindow& window, std::size_t i, std::string_view keyword,
 void ScanWindow(const char* language, AnsiWindow& window, TTreeItemCallback callback,
                 void* user_data) {
   if (language == nullptr) language = "";
-  std::u16string label;
+  Label label;
 
   bool InSub = false;
   bool InFunction = false;

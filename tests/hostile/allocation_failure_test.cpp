@@ -143,29 +143,47 @@ const std::string kPlugins = KPX_HOSTILE_PLUGINS;
 TEST(AllocationFailure, EveryTreeHookCallReturnsWithTheFirstItems) {
   const auto treeline = Load(kPlugins + "/Treeline.kpx");
   ASSERT_NE(treeline, nullptr);
+  // A short block takes nothing from the heap: its labels and its 8-bit form fit in the scan's
+  // own room. A long name and a long block do not, so each case runs once more with them.
+  const std::u16string long_name(140, u'n');
+  const std::u16string long_block(2100, u' ');
+  const std::u16string js_tail = u" function " + long_name + u"() {}" + long_block;
+  const std::u16string vb_tail = u"\r\nSub " + long_name + u"\r\nEnd Sub\r\n" + long_block;
   struct Case {
     const char* registered;
     const char* tag;
     std::u16string content;
+    std::u16string tail;
   } cases[] = {
       {"SCRIPT", "SCRIPT language=JavaScript",
-       u"function a_function_with_a_long_name() { 'x' } function b() {} /* c */ function c() {}"},
+       u"function a_function_with_a_long_name() { 'x' } function b() {} /* c */ function c() {}",
+       js_tail},
       {"SCRIPT", "SCRIPT language=VBScript runat=server",
-       u"Sub A_Procedure_With_A_Long_Name\r\nEnd Sub\r\nFunction B(x)\r\nEnd Function\r\nSub C"},
-      {"_PHP", "_PHP", u"function a_function_with_a_long_name() {} function b() {}"},
-      {"_ASP", "_ASP language=VBScript", u"Sub A_Procedure_With_A_Long_Name\r\nEnd Sub\r\nSub B"},
+       u"Sub A_Procedure_With_A_Long_Name\r\nEnd Sub\r\nFunction B(x)\r\nEnd Function\r\nSub C",
+       vb_tail},
+      {"_PHP", "_PHP", u"function a_function_with_a_long_name() {} function b() {}", js_tail},
+      {"_ASP", "_ASP language=VBScript", u"Sub A_Procedure_With_A_Long_Name\r\nEnd Sub\r\nSub B",
+       vb_tail},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     const RecordedRegistration* registration = treeline->FindInclusion("tree", c.registered);
     ASSERT_NE(registration, nullptr);
     const TTreeHook hook = registration->tree_hook();
+    {
+      std::vector<std::string> full;
+      hook(c.tag, c.content.c_str(), &CollectTree, &full);
+      std::vector<std::string> items;
+      EXPECT_EQ(Counted(-1, [&] { hook(c.tag, c.content.c_str(), &CollectTree, &items); }), 0);
+      EXPECT_EQ(items, full);
+    }
+    const std::u16string content = c.content + c.tail;
     std::vector<std::string> full;
-    hook(c.tag, c.content.c_str(), &CollectTree, &full);
+    hook(c.tag, content.c_str(), &CollectTree, &full);
     FailEachAllocation(
         [&] {
           std::vector<std::string> items;
-          hook(c.tag, c.content.c_str(), &CollectTree, &items);
+          hook(c.tag, content.c_str(), &CollectTree, &items);
           return items;
         },
         [&](const std::vector<std::string>& items) { return IsPrefixOf(items, full); });
