@@ -141,28 +141,73 @@ std::size_t AtLowerF(Scan& scan, std::size_t p) {
 // The stops of each state in a block of the text, as masks (bit k for the block's unit k): the
 // characters that the state reacts to, and the NULs, since the NUL that ends the text stops
 // every state. Every other character means nothing in that state; characters above 127 stop
-// none.
-uint64_t TopLevelStops(const vec::UnitBlock& block) {  // quotes, slashes, an "f"
+// none. Each is kept out of line: inlined into Step, the compiler builds the masks of several
+// states for every block, where only the current state's is needed.
+[[gnu::noinline]] uint64_t TopLevelStops(const vec::UnitBlock& block) {  // quotes, slashes, an "f"
   return vec::BlockStops(
       block, [](vec::Bytes b) { return (b == '"') | (b == '\'') | (b == '/') | (b == 'f'); });
 }
-uint64_t BodyStops(const vec::UnitBlock& block) {  // quotes, slashes, braces
+[[gnu::noinline]] uint64_t BodyStops(const vec::UnitBlock& block) {  // quotes, slashes, braces
   return vec::BlockStops(block, [](vec::Bytes b) {
     return (b == '"') | (b == '\'') | (b == '/') | (b == '{') | (b == '}');
   });
 }
-uint64_t DoubleQuoteStops(const vec::UnitBlock& block) {  // the closing quote, a backslash
+[[gnu::noinline]] uint64_t DoubleQuoteStops(
+    const vec::UnitBlock& block) {  // the closing quote, a backslash
   return vec::BlockStops(block, [](vec::Bytes b) { return (b == '"') | (b == '\\'); });
 }
-uint64_t SingleQuoteStops(const vec::UnitBlock& block) {  // the closing apostrophe, a backslash
+[[gnu::noinline]] uint64_t SingleQuoteStops(
+    const vec::UnitBlock& block) {  // the closing apostrophe, a backslash
   return vec::BlockStops(block, [](vec::Bytes b) { return (b == '\'') | (b == '\\'); });
 }
-uint64_t BlockCommentStops(const vec::UnitBlock& block) {  // an asterisk
+[[gnu::noinline]] uint64_t BlockCommentStops(const vec::UnitBlock& block) {  // an asterisk
   return vec::BlockStops(block, [](vec::Bytes b) { return b == '*'; });
 }
-uint64_t LineCommentStops(const vec::UnitBlock& block) {  // a line end
+[[gnu::noinline]] uint64_t LineCommentStops(const vec::UnitBlock& block) {  // a line end
   return vec::BlockStops(block, [](vec::Bytes b) { return (b == '\r') | (b == '\n'); });
 }
+
+// The stops of one block for each state, each made when a state first asks for it: a block
+// is often left for a string or a comment and entered again.
+class BlockStops {
+ public:
+  enum Kind { kTopLevel, kBody, kDoubleQuote, kSingleQuote, kBlockComment, kLineComment };
+
+  explicit BlockStops(const vec::UnitBlock& block) : block_(block) {}
+
+  const vec::UnitBlock& block() const { return block_; }
+  uint64_t Of(Kind kind) {
+    const unsigned bit = 1u << kind;
+    if ((made_ & bit) == 0) {
+      masks_[kind] = Make(kind);
+      made_ |= bit;
+    }
+    return masks_[kind];
+  }
+
+ private:
+  uint64_t Make(Kind kind) const {
+    switch (kind) {
+      case kTopLevel:
+        return TopLevelStops(block_);
+      case kBody:
+        return BodyStops(block_);
+      case kDoubleQuote:
+        return DoubleQuoteStops(block_);
+      case kSingleQuote:
+        return SingleQuoteStops(block_);
+      case kBlockComment:
+        return BlockCommentStops(block_);
+      case kLineComment:
+        return LineCommentStops(block_);
+    }
+    return ~uint64_t{0};
+  }
+
+  const vec::UnitBlock& block_;
+  unsigned made_ = 0;
+  uint64_t masks_[kLineComment + 1] = {};
+};
 
 // The position of the lowest stop in `stops`, which is not empty.
 std::size_t FirstOf(const vec::UnitBlock& block, const char16_t* text, uint64_t stops) {
@@ -195,14 +240,16 @@ std::size_t AtQuoteOrSlash(Scan& scan, std::size_t p) {
 // One step of the main pass from p on, inside the block: handles the stops of the current state
 // up to the first that changes the state, and answers the position after it (past the block
 // when nothing in the rest of it changes the state), or kScanOver.
-std::size_t Step(Scan& scan, const vec::UnitBlock& block, std::size_t p) {
+std::size_t Step(Scan& scan, BlockStops& block_stops, std::size_t p) {
+  const vec::UnitBlock& block = block_stops.block();
   const char16_t* const text = scan.text;
   const std::size_t block_end = static_cast<std::size_t>(block.start + vec::kBlockUnits - text);
   const auto from = [&](std::size_t q) { return vec::FromUnit(block, text + q); };
   switch (scan.state) {
     case ScanState::Outside:
       if (scan.InFunctionBody) {  // braces count inside a reported body
-        for (uint64_t stops = BodyStops(block) & from(p); stops != 0; stops &= stops - 1) {
+        for (uint64_t stops = block_stops.Of(BlockStops::kBody) & from(p); stops != 0;
+             stops &= stops - 1) {
           const std::size_t at = FirstOf(block, text, stops);
           const char16_t c = text[at];
           if (c == u'{') {
@@ -222,7 +269,8 @@ std::size_t Step(Scan& scan, const vec::UnitBlock& block, std::size_t p) {
         return block_end;
       }
       // At top level a lower-case "f" may begin a definition.
-      for (uint64_t stops = TopLevelStops(block) & from(p); stops != 0; stops &= stops - 1) {
+      for (uint64_t stops = block_stops.Of(BlockStops::kTopLevel) & from(p); stops != 0;
+           stops &= stops - 1) {
         const std::size_t at = FirstOf(block, text, stops);
         const char16_t c = text[at];
         if (c == 0) return kScanOver;
@@ -238,9 +286,10 @@ std::size_t Step(Scan& scan, const vec::UnitBlock& block, std::size_t p) {
     case ScanState::InDoubleQuote:
     case ScanState::InSingleQuote: {
       // A backslash steps over the next character, unless the text ends there.
-      uint64_t stops = (scan.state == ScanState::InDoubleQuote ? DoubleQuoteStops(block)
-                                                               : SingleQuoteStops(block)) &
-                       from(p);
+      uint64_t stops =
+          block_stops.Of(scan.state == ScanState::InDoubleQuote ? BlockStops::kDoubleQuote
+                                                                : BlockStops::kSingleQuote) &
+          from(p);
       for (; stops != 0; stops &= from(p)) {
         const std::size_t at = FirstOf(block, text, stops);
         if (text[at] == 0) return kScanOver;
@@ -253,7 +302,8 @@ std::size_t Step(Scan& scan, const vec::UnitBlock& block, std::size_t p) {
       return std::max(p, block_end);
     }
     case ScanState::InBlockComment:  // the end of a block comment
-      for (uint64_t stops = BlockCommentStops(block) & from(p); stops != 0; stops &= stops - 1) {
+      for (uint64_t stops = block_stops.Of(BlockStops::kBlockComment) & from(p); stops != 0;
+           stops &= stops - 1) {
         const std::size_t at = FirstOf(block, text, stops);
         if (text[at] == 0) return kScanOver;
         if (Next(text, at) == u'/') {
@@ -263,7 +313,7 @@ std::size_t Step(Scan& scan, const vec::UnitBlock& block, std::size_t p) {
       }
       return block_end;
     case ScanState::InLineComment: {  // a line comment runs to the next line end, CR or LF
-      const uint64_t stops = LineCommentStops(block) & from(p);
+      const uint64_t stops = block_stops.Of(BlockStops::kLineComment) & from(p);
       if (stops == 0) return block_end;
       const std::size_t at = FirstOf(block, text, stops);
       if (text[at] == 0) return kScanOver;
@@ -288,8 +338,9 @@ void ScanBraceFunctions(const char* language, const char16_t* content, TTreeItem
     const vec::UnitBlock block = vec::BlockAt(content, content + p);
     const std::size_t block_end =
         static_cast<std::size_t>(block.start + vec::kBlockUnits - content);
+    BlockStops stops(block);
     while (p < block_end) {
-      p = Step(scan, block, p);
+      p = Step(scan, stops, p);
       if (p == kScanOver) return;
     }
   }
