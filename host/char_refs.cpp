@@ -150,10 +150,11 @@ std::u16string DecodeAttributeValue(std::u16string_view value) {
   out.reserve(value.size());
   std::size_t i = 0;
   while (i < value.size()) {
-    if (value[i] != '&') {
-      out.push_back(value[i++]);
-      continue;
-    }
+    // The text up to the next "&" as it stands, in one piece.
+    const std::size_t amp = std::min(value.find(u'&', i), value.size());
+    out.append(value.substr(i, amp - i));
+    i = amp;
+    if (i == value.size()) break;
     const char16_t next = i + 1 < value.size() ? value[i + 1] : u'\0';
     std::size_t used = 0;
     if (next == '#') {
