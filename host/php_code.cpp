@@ -132,43 +132,36 @@ class PhpCodeReader {
   // and the one keyword that matters, "__halt_compiler", begins with "_". So the strides stop
   // at "_" and at the units that open or end something; a "_" that a name begun before it holds
   // (a letter between it and the last unit that is no name character, since a name begins at
-  // a letter or "_" and takes the digits after it) goes on with that name.
+  // a letter or "_" and takes the digits after it) goes on with that name. A variable ("$" and
+  // a name) is never a keyword either, so "$" passes too, and a "_" after it goes on with its
+  // name. Braces pass outside interpolated code; inside it they count its depth.
   void SkipInertCode() {
+    const auto stops = [](vec::Units u) {
+      return ((u - '"') < 2) | (u == '\'') | (u == '-') | (u == '/') | (u == '<') | (u == '?') |
+             (u == '\\') | ((u - '_') < 2);
+    };
     for (;;) {
       const std::size_t start = pos_;
-      pos_ += vec::FirstMarkedWithin(text_.data() + pos_, size_ - pos_, [](vec::Units u) {
-        return ((u - '"') < 3) | (u == '\'') | (u == '-') | (u == '/') | (u == '<') | (u == '?') |
-               (u == '\\') | ((u - '_') < 2) | (u == '{') | (u == '}');
-      });
-      if (pos_ >= size_) return;
-      // The stops that change nothing here are taken on the spot, as StepCode takes them: a
-      // variable's name, a brace outside interpolated code, a "_" inside a name.
-      switch (text_[pos_]) {
-        case '$':
-          ++pos_;
-          SkipName();
-          continue;
-        case '{':
-        case '}':
-          if (InInterpolation()) return;
-          ++pos_;
-          continue;
-        case '_':
-          if (!InsideName(start)) return;
-          SkipName();
-          continue;
-        default:
-          return;
+      if (InInterpolation()) {
+        pos_ += vec::FirstMarkedWithin(text_.data() + pos_, size_ - pos_, [stops](vec::Units u) {
+          return stops(u) | (u == '{') | (u == '}');
+        });
+      } else {
+        pos_ += vec::FirstMarkedWithin(text_.data() + pos_, size_ - pos_, stops);
       }
+      if (pos_ >= size_ || text_[pos_] != '_' || !InsideName(start)) return;
+      SkipName();
     }
   }
 
-  // Whether the unit at pos_ belongs to a name that begins in [start, pos_).
+  // Whether the unit at pos_ belongs to a name that begins in [start, pos_) or to the name of a
+  // variable whose "$" stands there.
   bool InsideName(std::size_t start) const {
-    for (std::size_t p = pos_; p > start && IsNameChar(text_[p - 1]); --p) {
+    std::size_t p = pos_;
+    for (; p > start && IsNameChar(text_[p - 1]); --p) {
       if (IsNameStart(text_[p - 1])) return true;
     }
-    return false;
+    return p > start && text_[p - 1] == '$';
   }
 
   char16_t Peek(std::size_t ahead) const {
