@@ -141,8 +141,8 @@ std::size_t AtLowerF(Scan& scan, std::size_t p) {
 // The stops of each state in a block of the text, as masks (bit k for the block's unit k): the
 // characters that the state reacts to, and the NULs, since the NUL that ends the text stops
 // every state. Every other character means nothing in that state; characters above 127 stop
-// none. Each is kept out of line: inlined into Step, the compiler builds the masks of several
-// states for every block, where only the current state's is needed.
+// none. Each is kept out of line: inlined, the compiler builds the masks of several states for
+// every block, where only the current state's is needed.
 [[gnu::noinline]] uint64_t TopLevelStops(const vec::UnitBlock& block) {  // quotes, slashes, an "f"
   return vec::BlockStops(
       block, [](vec::Bytes b) { return (b == '"') | (b == '\'') | (b == '/') | (b == 'f'); });
@@ -152,12 +152,11 @@ std::size_t AtLowerF(Scan& scan, std::size_t p) {
     return (b == '"') | (b == '\'') | (b == '/') | (b == '{') | (b == '}');
   });
 }
-[[gnu::noinline]] uint64_t DoubleQuoteStops(
-    const vec::UnitBlock& block) {  // the closing quote, a backslash
+// In a string: the closing quote or apostrophe, a backslash.
+[[gnu::noinline]] uint64_t DoubleQuoteStops(const vec::UnitBlock& block) {
   return vec::BlockStops(block, [](vec::Bytes b) { return (b == '"') | (b == '\\'); });
 }
-[[gnu::noinline]] uint64_t SingleQuoteStops(
-    const vec::UnitBlock& block) {  // the closing apostrophe, a backslash
+[[gnu::noinline]] uint64_t SingleQuoteStops(const vec::UnitBlock& block) {
   return vec::BlockStops(block, [](vec::Bytes b) { return (b == '\'') | (b == '\\'); });
 }
 [[gnu::noinline]] uint64_t BlockCommentStops(const vec::UnitBlock& block) {  // an asterisk
