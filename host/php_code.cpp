@@ -137,7 +137,8 @@ class PhpCodeReader {
   // name. Braces pass outside interpolated code; inside it they count its depth.
   void SkipInertCode() {
     const auto stops = [](vec::Units u) {
-      return ((u - '"') < 2) | (u == '\'') | (u == '-') | (u == '/') | (u == '<') | (u == '?') |
+      // '"' and "#", "-" and "/" each found by one test.
+      return ((u | 1) == '#') | (u == '\'') | ((u | 2) == '/') | (u == '<') | (u == '?') |
              (u == '\\') | ((u - '_') < 2);
     };
     for (;;) {
