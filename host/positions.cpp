@@ -204,7 +204,12 @@ LineColumn PositionIndex::LineColumnOf(std::u16string_view text, std::size_t pos
 }
 
 std::size_t PositionIndex::NulsBefore(std::u16string_view text, std::size_t position) const {
-  return CursorAt(text, position).nuls;
+  // Only the NULs: a count from the checkpoint before, without the rest of a cursor's walk.
+  position = std::min(position, text.size());
+  const std::size_t from = position / kCheckpointSpan * kCheckpointSpan;
+  uint16_t nuls = 0;  // fewer than kCheckpointSpan
+  for (std::size_t p = from; p < position; ++p) nuls += text[p] == 0;
+  return checkpoints_[from / kCheckpointSpan].nuls + nuls;
 }
 
 std::size_t PositionIndex::OffsetOf(std::u16string_view text, LineColumn at,
