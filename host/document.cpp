@@ -69,6 +69,7 @@ Document Document::Read(CompactText decoded, SourceKind kind) {
   document.positions_ = PositionIndex(document.text_, decoded.encoding,
                                       std::move(decoded.short_units), decoded.input_size);
   document.parts_ = ScanAs(document.text_, kind);
+  document.has_nul_ = document.positions_.NulsBefore(document.text_, document.text_.size()) != 0;
   return document;
 }
 
@@ -87,7 +88,15 @@ std::u16string_view Document::Slice(TextRange range) const {
 }
 
 bool Document::HasNulIn(TextRange range) const {
+  if (!has_nul_) return false;
   return positions_.NulsBefore(text_, range.end) != positions_.NulsBefore(text_, range.begin);
+}
+
+std::optional<Document::EndMark> Document::MarkEndAt(std::size_t position) {
+  if (position >= text_.size()) return std::nullopt;
+  const char16_t unit = text_[position];
+  if (unit == u'\0' || unit == u'\n' || unit == u'\r' || unit >= 0x80) return std::nullopt;
+  return EndMark(&text_[position]);
 }
 
 bool Document::HasServerCodeIn(TextRange range) const {

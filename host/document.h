@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/encoding.h"
@@ -64,11 +65,36 @@ class Document {
   // Whether server-side code (a block or directive, delimiters included) overlaps `range`.
   bool HasServerCodeIn(TextRange range) const;
 
+  // A NUL in place of one unit of the text for as long as the mark lives; the unit is put back
+  // when it goes. The text from any position before it is then a NUL-terminated string that a
+  // hook can be handed without a copy.
+  class EndMark {
+   public:
+    EndMark(EndMark&& other) noexcept
+        : unit_(std::exchange(other.unit_, nullptr)), saved_(other.saved_) {}
+    EndMark& operator=(EndMark&&) = delete;
+    ~EndMark() {
+      if (unit_ != nullptr) *unit_ = saved_;
+    }
+
+   private:
+    friend class Document;
+    explicit EndMark(char16_t* unit) : unit_(unit), saved_(*unit) { *unit = u'\0'; }
+    char16_t* unit_;
+    char16_t saved_;
+  };
+  // For the document's one owner, while nothing else reads it: a mark at `position`, when the
+  // unit there is ASCII and neither a line break nor a NUL; nothing otherwise. While it lives,
+  // positions are answered as before (the unit was one column and one byte, and ended no line);
+  // only NulsBefore counts the mark.
+  std::optional<EndMark> MarkEndAt(std::size_t position);
+
  private:
   Encoding encoding_ = Encoding::kUtf8;
   std::u16string text_;
   PositionIndex positions_;
   PageParts parts_;
+  bool has_nul_ = false;  // anywhere in the text
 };
 
 }  // namespace kpx::host

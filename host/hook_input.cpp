@@ -146,6 +146,23 @@ HookText HookContentText(const Document& document, const Element& element, std::
   return hook_text;
 }
 
+HookText HookContentInPlace(Document& document, const Element& element, std::u16string* buffer) {
+  const bool unchanged =
+      !(BlanksServerCode(element) && document.HasServerCodeIn(element.content)) &&
+      !document.HasNulIn(element.content);
+  if (unchanged && element.content.end < document.text().size()) {
+    std::optional<Document::EndMark> end = document.MarkEndAt(element.content.end);
+    if (end) {
+      HookText hook_text;
+      hook_text.size_ = element.content.size();
+      hook_text.end_.emplace(std::move(*end));
+      hook_text.borrowed_ = document.Slice(element.content).data();
+      return hook_text;
+    }
+  }
+  return HookContentText(document, element, buffer);
+}
+
 std::u16string PresentedTagText(const Document& document, const Element& element, bool as_written) {
   // A NUL from the page would end the hook's text early; as in the content, it becomes U+FFFD.
   std::u16string tag = TagTextFromPage(document, element, as_written);

@@ -31,13 +31,12 @@ class HookText {
 
  private:
   friend HookText HookContentText(const Document& document, const Element& element);
-  // The same with a copy written into `buffer` instead of one of its own: the HookText then points
-  // into `buffer`, which must outlive it and stay unchanged while it is used.
-  HookText HookContentText(const Document& document, const Element& element,
-                           std::u16string* buffer);
   friend HookText HookContentText(const Document& document, const Element& element,
                                   std::u16string* buffer);
+  friend HookText HookContentInPlace(Document& document, const Element& element,
+                                     std::u16string* buffer);
   std::optional<std::u16string> copy_;
+  std::optional<Document::EndMark> end_;
   const char16_t* borrowed_ = nullptr;
   std::size_t size_ = 0;
 };
@@ -45,6 +44,10 @@ HookText HookContentText(const Document& document, const Element& element);
 // The same with a copy written into `buffer` instead of one of its own: the HookText then points
 // into `buffer`, which must outlive it and stay unchanged while it is used.
 HookText HookContentText(const Document& document, const Element& element, std::u16string* buffer);
+// The same for the document's one owner: when the hooks get the content unchanged (nothing to
+// blank out, no NUL), it points into the document's text, ended by a NUL mark that stays for as
+// long as the HookText lives (Document::MarkEndAt); otherwise it holds a copy in `buffer`.
+HookText HookContentInPlace(Document& document, const Element& element, std::u16string* buffer);
 
 // The tag text that the host hands to the tree and check hooks for an element:
 // - SCRIPT: the start tag as written. When it has no "language" attribute and `as_written` is

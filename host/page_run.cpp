@@ -74,7 +74,7 @@ struct HookTag {
 // the content buffer keeps its capacity from block to block instead of being allocated for each.
 class PageCalls {
  public:
-  PageCalls(const PluginSet& plugins, const Document& document, const RunOptions& options)
+  PageCalls(const PluginSet& plugins, Document& document, const RunOptions& options)
       : document_(document), as_written_(options.as_written) {
     if (options.outline) tree_ = FindHooks(plugins, "tree");
     if (options.check) check_ = FindHooks(plugins, "check");
@@ -124,11 +124,14 @@ class PageCalls {
   }
 
   HookText Content(const Element& element) {
+    return HookContentInPlace(document_, element, &content_);
+  }
+  HookText CopiedContent(const Element& element) {
     return HookContentText(document_, element, &content_);
   }
 
  private:
-  const Document& document_;
+  Document& document_;  // its text takes a NUL mark while a hook reads a block
   bool as_written_;
   HooksByKind tree_;
   HooksByKind check_;
@@ -202,7 +205,9 @@ void CheckElement(PageCalls& calls, const Element& element, PageResult* result) 
   const auto& hooks = calls.CheckHooks(element.kind);
   if (hooks.empty()) return;
   const HookTag& tag = calls.Tag(element);
-  const HookText content = calls.Content(element);
+  // A copy: the rules below read the page's text where the problems begin, which may be where
+  // the content ends.
+  const HookText content = calls.CopiedContent(element);
   const std::u16string& text = result->document.text();
   for (const RecordedRegistration* hook : hooks) {
     for (const CheckItemRecord& item :

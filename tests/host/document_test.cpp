@@ -279,6 +279,53 @@ TEST(DocumentServer, HookContentKeepsLineBreaksAndReplacesNul) {
   EXPECT_EQ(HookContent(document, document.elements()[0]), u"a  \r\n \n  c\uFFFDd");
 }
 
+// A hook gets a block of the page's own text, ended by a NUL mark, when nothing in it changes for
+// the hooks; the mark goes with the HookText, and meanwhile every position is answered as
+// without it, in every column unit and in bytes of UTF-8 and UTF-16.
+TEST(DocumentServer, ContentInPlaceEndsAtAMarkThatPositionsDoNotSee) {
+  const std::string page =
+      "<p>caf\xC3\xA9\r\n<% Function A()\r\nEnd Function %>\n<script>f(1)\r</script>"
+      "<script>a <% x %> b</script><title>t\0u</title><% end"s;
+  for (const std::string& bytes : {page, "\xFF\xFE"s + [&] {
+                                     std::string wide;
+                                     for (const char16_t unit : Utf8ToUtf16(page)) {
+                                       wide.push_back(static_cast<char>(unit & 0xFF));
+                                       wide.push_back(static_cast<char>(unit >> 8));
+                                     }
+                                     return wide;
+                                   }()}) {
+    Document document = Document::Read(bytes);
+    SCOPED_TRACE(EncodingName(document.encoding()));
+    const Document plain = Document::Read(bytes);
+    const std::u16string text = document.text();
+    std::u16string buffer;
+    std::vector<bool> in_place;
+    for (const Element& element : plain.elements()) {
+      const std::u16string expected = HookContent(plain, element);
+      {
+        const HookText hook_text = HookContentInPlace(document, element, &buffer);
+        in_place.push_back(hook_text.c_str() == document.text().data() + element.content.begin);
+        ASSERT_EQ(std::u16string(hook_text.c_str()), expected);
+        for (std::size_t p = 0; p <= text.size(); ++p) {
+          for (const ColumnUnit unit : {ColumnUnit::kChar, ColumnUnit::kUtf16, ColumnUnit::kByte}) {
+            ASSERT_EQ(document.LineColumnOf(p, unit), plain.LineColumnOf(p, unit)) << p;
+          }
+          ASSERT_EQ(document.ByteOffset(p), plain.ByteOffset(p)) << p;
+        }
+      }
+      ASSERT_EQ(document.text(), text);
+    }
+    // In place: the first ASP block, the first SCRIPT, the block that runs to the end; copied:
+    // the SCRIPT with server code, the TITLE with a NUL (the ASP block inside the SCRIPT is in
+    // place too).
+    EXPECT_EQ(in_place, (std::vector<bool>{true, true, false, true, false, true}));
+  }
+  Document short_text = Document::Read("a\r\n\xC3\xA9");
+  for (const std::size_t at : {1u, 2u, 3u, 4u}) EXPECT_FALSE(short_text.MarkEndAt(at)) << at;
+  EXPECT_TRUE(short_text.MarkEndAt(0));
+  EXPECT_EQ(short_text.text(), u"a\r\n\u00E9");
+}
+
 TEST(DocumentServer, AspLanguageComesFromTheFirstDirective) {
   struct Case {
     std::string page;
