@@ -36,15 +36,42 @@ PositionIndex::PositionIndex(std::u16string_view text, Encoding encoding,
                              std::vector<ShortUnit> short_units, std::size_t input_size)
     : encoding_(encoding), input_size_(input_size), short_units_(std::move(short_units)) {
   const std::size_t size = text.size();
-  checkpoints_.reserve(size / kCheckpointSpan + 1);
+  // A cursor's line, column and offsets are at most the text's size and its byte offsets at most
+  // the input's size, each plus one, so below 4 Gi of both every field fits in 32 bits.
+  compact_ = size < UINT32_MAX && input_size < UINT32_MAX;
+  if (compact_) {
+    compact_checkpoints_.reserve(size / kCheckpointSpan + 1);
+  } else {
+    checkpoints_.reserve(size / kCheckpointSpan + 1);
+  }
   Cursor cursor;
   cursor.byte = ByteOrderMarkSize(encoding_);
   cursor.line_start_byte = cursor.byte;
   for (std::size_t block = 0; block <= size; block += kCheckpointSpan) {
-    checkpoints_.push_back(cursor);
+    AddCheckpoint(cursor);
     const std::size_t end = std::min(block + kCheckpointSpan, size);
     if (!AdvanceOverPlainLines(text, block, end, &cursor)) Advance(text, block, end, &cursor);
   }
+}
+
+PositionIndex::Cursor PositionIndex::Checkpoint(std::size_t index) const {
+  if (compact_) {
+    const CompactCursor& c = compact_checkpoints_[index];
+    return {c.line, c.column, c.line_start, c.line_start_byte, c.byte, c.nuls};
+  }
+  return checkpoints_[index];
+}
+
+std::size_t PositionIndex::CheckpointCount() const {
+  return compact_ ? compact_checkpoints_.size() : checkpoints_.size();
+}
+
+void PositionIndex::AddCheckpoint(const Cursor& cursor) {
+  if (!compact_) return checkpoints_.push_back(cursor);
+  const auto narrow = [](std::size_t value) { return static_cast<uint32_t>(value); };
+  compact_checkpoints_.push_back({narrow(cursor.line), narrow(cursor.column),
+                                  narrow(cursor.line_start), narrow(cursor.line_start_byte),
+                                  narrow(cursor.byte), narrow(cursor.nuls)});
 }
 
 // A line begins after a line feed, and after a carriage return that no line feed follows. The
@@ -171,7 +198,7 @@ PositionIndex::Cursor PositionIndex::CursorAt(std::u16string_view text,
                                               std::size_t position) const {
   position = std::min(position, text.size());
   const std::size_t from = position / kCheckpointSpan * kCheckpointSpan;
-  Cursor cursor = checkpoints_[from / kCheckpointSpan];
+  Cursor cursor = Checkpoint(from / kCheckpointSpan);
   if (!AdvanceOverPlainLines(text, from, position, &cursor)) {
     Advance(text, from, position, &cursor);
   }
@@ -209,7 +236,7 @@ std::size_t PositionIndex::NulsBefore(std::u16string_view text, std::size_t posi
   const std::size_t from = position / kCheckpointSpan * kCheckpointSpan;
   uint16_t nuls = 0;  // fewer than kCheckpointSpan
   for (std::size_t p = from; p < position; ++p) nuls += text[p] == 0;
-  return checkpoints_[from / kCheckpointSpan].nuls + nuls;
+  return Checkpoint(from / kCheckpointSpan).nuls + nuls;
 }
 
 std::size_t PositionIndex::OffsetOf(std::u16string_view text, LineColumn at,
@@ -221,10 +248,10 @@ std::size_t PositionIndex::OffsetOf(std::u16string_view text, LineColumn at,
            (c.line == at.line && ColumnIn(c, index * kCheckpointSpan, unit) < at.column);
   };
   std::size_t index = 0;  // before() holds for checkpoints [1, low) and not from high on
-  std::size_t low = 1, high = checkpoints_.size();
+  std::size_t low = 1, high = CheckpointCount();
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (before(checkpoints_[middle], middle)) {
+    if (before(Checkpoint(middle), middle)) {
       index = middle;
       low = middle + 1;
     } else {
@@ -232,7 +259,7 @@ std::size_t PositionIndex::OffsetOf(std::u16string_view text, LineColumn at,
     }
   }
   std::size_t position = index * kCheckpointSpan;
-  Cursor cursor = checkpoints_[index];
+  Cursor cursor = Checkpoint(index);
   while (position < text.size() && cursor.line < at.line) {
     Advance(text, position, position + 1, &cursor);
     ++position;

@@ -16,6 +16,7 @@
 #define KPX_HOST_POSITIONS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -76,6 +77,10 @@ class PositionIndex {
     std::size_t nuls = 0;
   };
   static constexpr std::size_t kCheckpointSpan = 256;
+  // A checkpoint in 32-bit fields: enough for texts and inputs below 4 Gi, half the size.
+  struct CompactCursor {
+    uint32_t line, column, line_start, line_start_byte, byte, nuls;
+  };
 
   // Moves `cursor` from position `from` to position `to`, one unit at a time.
   void Advance(std::u16string_view text, std::size_t from, std::size_t to, Cursor* cursor) const;
@@ -86,12 +91,19 @@ class PositionIndex {
   // unit among them.
   std::size_t InputBytes(const char16_t* units, std::size_t count) const;
   Cursor CursorAt(std::u16string_view text, std::size_t position) const;
+  Cursor Checkpoint(std::size_t index) const;
+  std::size_t CheckpointCount() const;
+  void AddCheckpoint(const Cursor& cursor);
   static std::size_t ColumnIn(const Cursor& cursor, std::size_t position, ColumnUnit unit);
 
   Encoding encoding_ = Encoding::kUtf8;
   std::size_t input_size_ = 0;
   std::vector<ShortUnit> short_units_;
-  std::vector<Cursor> checkpoints_;  // at positions 0, kCheckpointSpan, ... up to text.size()
+  // At positions 0, kCheckpointSpan, ... up to text.size(): compact ones below 4 Gi, full ones
+  // (only on 64-bit systems) beyond.
+  bool compact_ = false;
+  std::vector<CompactCursor> compact_checkpoints_;
+  std::vector<Cursor> checkpoints_;
 };
 
 }  // namespace kpx::host

@@ -379,6 +379,38 @@ TEST(DocumentDifferential, PositionsOfGeneratedTexts) {
   }
 }
 
+// Checkpoints are kept in 32-bit fields below 4 Gi; an input said to be bigger keeps them whole
+// (only a 64-bit system can hold such a size).
+// Both forms answer alike at every position (the input's size itself only shows at the end).
+TEST(DocumentDifferential, PositionsOfCompactAndFullCheckpointsAgree) {
+  if constexpr (sizeof(std::size_t) > 4) {
+    std::mt19937_64 random(7);
+    for (int round = 0; round < 8; ++round) {
+      SCOPED_TRACE(round);
+      const CompactText decoded = DecodeCompact(Generate(random, 1500, round % 2 == 0, false));
+      const std::u16string& text = decoded.text;
+      const PositionIndex compact(text, decoded.encoding, decoded.short_units, decoded.input_size);
+      const PositionIndex full(text, decoded.encoding, decoded.short_units,
+                               decoded.input_size + std::size_t{UINT32_MAX});
+      for (std::size_t p = 0; p <= text.size(); ++p) {
+        for (const ColumnUnit unit : {ColumnUnit::kChar, ColumnUnit::kUtf16, ColumnUnit::kByte}) {
+          const LineColumn at = compact.LineColumnOf(text, p, unit);
+          ASSERT_EQ(full.LineColumnOf(text, p, unit), at) << "at " << p;
+          // OffsetOf walks a unit at a time: a sample of the places is enough.
+          if (p % 7 == 0) {
+            ASSERT_EQ(full.OffsetOf(text, at, unit), compact.OffsetOf(text, at, unit))
+                << "at " << p;
+          }
+        }
+        if (p < text.size()) {
+          ASSERT_EQ(full.ByteOffset(text, p), compact.ByteOffset(text, p)) << "at " << p;
+        }
+        ASSERT_EQ(full.NulsBefore(text, p), compact.NulsBefore(text, p)) << "at " << p;
+      }
+    }
+  }
+}
+
 TEST(DocumentDifferential, PositionsAroundCheckpointBoundaries) {
   // A line end, a CRLF pair or a surrogate pair split by every boundary between two spans of
   // positions, after plain ASCII that takes the shortcut.
