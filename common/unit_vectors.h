@@ -1,6 +1,6 @@
 // Vector tests of 16-bit code units for scans of NUL-terminated texts whose length nobody knows
-// beforehand, in the compiler's vector type and two SSE2 operations (both builds are x86 with
-// SSE2).
+// beforehand, in the compiler's vector type and two steps of the target's own (SSE2 on x86,
+// plain code elsewhere).
 //
 // A scan reads its text in aligned vectors of eight units, and the terminating NUL is one of the
 // units it stops at, so it finds the end as it goes instead of measuring the text first. An
@@ -18,31 +18,16 @@
 #include <cstdint>
 #include <cstring>
 
+// The vector types (vector_types.h), and the two steps that have no form in the compiler's
+// generic vector operations: ByteMask (the high bit of each byte of a comparison's marks, byte k
+// in bit k) and Narrow (two vectors of units as sixteen bytes, with signed saturation). The
+// build picks their form for the target's processor: SSE2's instructions on x86, which both
+// builds have (the 32-bit Windows build asks for it with -msse2), plain code elsewhere
+// (vector_steps_sse2.h, vector_steps_plain.h; CMake's KPX_VECTOR_STEPS).
+#include "common/vector_types.h"
+#include "kpx_vector_steps.h"
+
 namespace kpx::vec {
-
-// Eight code units; a comparison answers all ones in every lane where it holds and 0 elsewhere.
-using Units = uint16_t __attribute__((vector_size(16), may_alias));
-using Marks = int16_t __attribute__((vector_size(16)));
-inline constexpr std::size_t kLanes = sizeof(Units) / sizeof(uint16_t);
-inline constexpr std::size_t kBlockUnits = 64;
-
-// Sixteen bytes, and the marks of a comparison of them. The two steps that have no form in the
-// compiler's generic vector operations (narrowing with saturation, and gathering the high bit of
-// each byte) are SSE2's, which both builds have (the 32-bit Windows build asks for it with -msse2).
-using Bytes = char __attribute__((vector_size(16)));
-using ByteMarks = signed char __attribute__((vector_size(16)));
-using Shorts = short __attribute__((vector_size(16)));
-
-// The high bit of each byte of the marks, byte k in bit k.
-inline uint32_t ByteMask(ByteMarks marks) {
-  return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(std::bit_cast<Bytes>(marks)));
-}
-
-// The units of two vectors as sixteen bytes, in order: a unit below 128 as itself, any other as
-// 0x7F or 0x80, which no scan stops at. Only the NUL unit gives the NUL byte.
-inline Bytes Narrow(Units first, Units second) {
-  return __builtin_ia32_packsswb128(std::bit_cast<Shorts>(first), std::bit_cast<Shorts>(second));
-}
 
 // The start of the aligned vector that holds the unit at `at`. REQUIRES: `at` is aligned as a
 // char16_t is.
