@@ -56,7 +56,7 @@ bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view
 // around every call into a module. Installing twice changes nothing.
 void InstallCrashReport(int exit_status);
 // Sets the crash note: a NUL-terminated line that stays valid while it is set, or null for none.
-// Answers the note it replaces.
+// Answers the note it replaces. Called from the one thread that calls the modules.
 const char* SetCrashNote(const char* note);
 
 // ---- The reference host's command line and file names ----

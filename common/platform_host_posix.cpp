@@ -278,6 +278,12 @@ void InstallCrashReport(int exit_status) {
   for (const int signal_number : kFatalSignals) sigaction(signal_number, &action, nullptr);
 }
 
-const char* SetCrashNote(const char* note) { return g_note.exchange(note); }
+// The host calls hooks from one thread, and the handler runs on that thread: a plain load and a
+// release store, not an exchange, whose locked instruction costs more than many a short hook call.
+const char* SetCrashNote(const char* note) {
+  const char* previous = g_note.load(std::memory_order_relaxed);
+  g_note.store(note, std::memory_order_release);
+  return previous;
+}
 
 }  // namespace kpx::platform
