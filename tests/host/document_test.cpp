@@ -501,9 +501,18 @@ TEST(DocumentRobustness, RandomBytesNeverBreakTheReader) {
 
 TEST(DocumentRobustness, LargePathologicalInputsReadInLinearTime) {
   // Each of these would take hours if some state rescanned what it had read.
-  const std::string patterns[] = {
-      "<script><!--<script>", "<a b='",    "<!--", "<%", "<?php '", "</scrip", "<title><",
-      "<!DOCTYPE ",           "<meta a=b "};
+  const std::string patterns[] = {"<script><!--<script>",
+                                  "<a b='",
+                                  "<!--",
+                                  "<%",
+                                  "<?php '",
+                                  "</scrip",
+                                  "<title><",
+                                  "<!DOCTYPE ",
+                                  "<meta a=b ",
+                                  "<abcdef",
+                                  "<a bcdef=",
+                                  "<a b=cdef"};
   for (const std::string& pattern : patterns) {
     SCOPED_TRACE(pattern);
     std::string bytes;

@@ -184,8 +184,10 @@ TEST(PhpCode, LargePathologicalInputsReadInLinearTime) {
   // Each of these would take hours if some state rescanned what it had read: openers that are
   // no heredoc, labels that almost close, interpolation nested a million deep.
   const std::u16string_view patterns[] = {
-      u"<<<", u"<<< \t", u"<<<LABEL ", u"<<<LABEL\nLABE",  u"<<<A\n{$<<<A\n", u"\"{$",
-      u"${a", u"->",     u"#",         u"__halt_compiler", u"<<<'A'\n\n  A_"};
+      u"<<<", u"<<< \t", u"<<<LABEL ", u"<<<LABEL\nLABE", u"<<<A\n{$<<<A\n", u"\"{$", u"${a", u"->",
+      u"#", u"__halt_compiler", u"<<<'A'\n\n  A_",
+      // "_" after digits, a "$" or a letter, where the code stride looks back for a name.
+      u"1_", u"$1_", u"a1_ "};
   for (const std::u16string_view pattern : patterns) {
     SCOPED_TRACE(Utf16ToUtf8(pattern));
     std::u16string code;
