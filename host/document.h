@@ -4,8 +4,9 @@
 // Document::Read is the reading stage of the page path: decode, index, scan. A script file is
 // one block of its language instead of a page. Positions are 0-based indexes of UTF-16 code
 // units into text(); a TextRange is [begin, end). Reading never fails, whatever the bytes, and
-// takes time linear in their number. A Document is immutable once read and may be shared between
-// threads.
+// takes time linear in their number. A Document is immutable once read, except for the NUL mark
+// that its one owner may set for a hook call (MarkEndAt), and may be shared between threads while
+// no mark is set.
 #ifndef KPX_HOST_DOCUMENT_H_
 #define KPX_HOST_DOCUMENT_H_
 
