@@ -113,12 +113,16 @@ std::u16string HookContent(const Document& document, const Element& element) {
 
 namespace {
 
-// True when the text of the document is the hooks' content up to its end: nothing to blank
-// out, no NUL, and the content runs to the end of the text, where the text's own NUL follows.
-bool BorrowsText(const Document& document, const Element& element) {
+// True when the hooks get the content as the document's text has it: nothing to blank out and
+// no NUL.
+bool Unchanged(const Document& document, const Element& element) {
   const bool blanked = BlanksServerCode(element) && document.HasServerCodeIn(element.content);
-  return element.content.end >= document.text().size() && !blanked &&
-         !document.HasNulIn(element.content);
+  return !blanked && !document.HasNulIn(element.content);
+}
+
+// True when the content runs to the end of the text, where the text's own NUL follows.
+bool RunsToTheEnd(const Document& document, const Element& element) {
+  return element.content.end >= document.text().size();
 }
 
 }  // namespace
@@ -126,7 +130,7 @@ bool BorrowsText(const Document& document, const Element& element) {
 HookText HookContentText(const Document& document, const Element& element) {
   HookText hook_text;
   hook_text.size_ = element.content.size();
-  if (BorrowsText(document, element)) {
+  if (Unchanged(document, element) && RunsToTheEnd(document, element)) {
     hook_text.borrowed_ = document.Slice(element.content).data();
   } else {
     hook_text.copy_ = HookContent(document, element);
@@ -137,7 +141,7 @@ HookText HookContentText(const Document& document, const Element& element) {
 HookText HookContentText(const Document& document, const Element& element, std::u16string* buffer) {
   HookText hook_text;
   hook_text.size_ = element.content.size();
-  if (BorrowsText(document, element)) {
+  if (Unchanged(document, element) && RunsToTheEnd(document, element)) {
     hook_text.borrowed_ = document.Slice(element.content).data();
   } else {
     HookContentInto(document, element, buffer);
@@ -147,20 +151,21 @@ HookText HookContentText(const Document& document, const Element& element, std::
 }
 
 HookText HookContentInPlace(Document& document, const Element& element, std::u16string* buffer) {
-  const bool unchanged =
-      !(BlanksServerCode(element) && document.HasServerCodeIn(element.content)) &&
-      !document.HasNulIn(element.content);
-  if (unchanged && element.content.end < document.text().size()) {
-    std::optional<Document::EndMark> end = document.MarkEndAt(element.content.end);
-    if (end) {
-      HookText hook_text;
-      hook_text.size_ = element.content.size();
-      hook_text.end_.emplace(std::move(*end));
+  HookText hook_text;
+  hook_text.size_ = element.content.size();
+  if (Unchanged(document, element)) {
+    if (!RunsToTheEnd(document, element)) {
+      std::optional<Document::EndMark> end = document.MarkEndAt(element.content.end);
+      if (end) hook_text.end_.emplace(std::move(*end));
+    }
+    if (RunsToTheEnd(document, element) || hook_text.end_) {
       hook_text.borrowed_ = document.Slice(element.content).data();
       return hook_text;
     }
   }
-  return HookContentText(document, element, buffer);
+  HookContentInto(document, element, buffer);
+  hook_text.borrowed_ = buffer->c_str();
+  return hook_text;
 }
 
 std::u16string PresentedTagText(const Document& document, const Element& element, bool as_written) {

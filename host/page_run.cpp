@@ -62,7 +62,6 @@ HooksByKind FindHooks(const PluginSet& plugins, std::string_view hook_kind) {
 struct HookTag {
   std::u16string_view written;        // the start tag in the page that it was made from
   std::u16string_view file_language;  // and the language of a whole script file
-  std::u16string presented;
   std::string ansi;
   std::string language;
 };
@@ -98,18 +97,14 @@ class PageCalls {
     if (last && written == last->written && element.file_language == last->file_language) {
       return *last;
     }
-    std::u16string presented = PresentedTagText(document_, element, as_written_);
-    if (!last || presented != last->presented) {
-      HookTag& tag = last.emplace();
-      tag.ansi = platform::UnicodeToAnsi(presented);
-      TTag parsed;
-      parsed.SetText(tag.ansi);
-      tag.language = AnsiToUtf8(parsed.GetAttribute("language"));
-      tag.presented = std::move(presented);
-    }
-    last->written = written;
-    last->file_language = element.file_language;
-    return *last;
+    HookTag& tag = last.emplace();
+    tag.written = written;
+    tag.file_language = element.file_language;
+    tag.ansi = platform::UnicodeToAnsi(PresentedTagText(document_, element, as_written_));
+    TTag parsed;
+    parsed.SetText(tag.ansi);
+    tag.language = AnsiToUtf8(parsed.GetAttribute("language"));
+    return tag;
   }
 
   // An item's language in UTF-8 (empty for none). The items of a block mostly name one
