@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "common/name_key.h"
 #include "common/text.h"
 
 namespace kpx {
@@ -18,101 +19,6 @@ bool EntryName(std::string_view entry, std::string_view* name) {
   if (eq == kNoPos) return false;
   *name = entry.substr(0, eq);
   return true;
-}
-
-// How the locale comparison treats the control bytes 1 and 2, which tag names may hold: as
-// characters of their own, as nothing at all, or in some other way. Asked once per process.
-enum class ControlBytes { kOwnCharacters, kIgnored, kOther };
-
-ControlBytes ProbeControlBytes() {
-  const auto same = [](std::string_view a, std::string_view b) { return LocaleSameText(a, b); };
-  if (!same("a\x01", "a") && !same("a\x02", "a") && !same("a\x01", "a\x02") &&
-      same("\x01"
-           "A",
-           "\x01"
-           "a")) {
-    return ControlBytes::kOwnCharacters;
-  }
-  if (same("a\x01", "a") && same("a\x02", "a") &&
-      same("\x01"
-           "a\x02",
-           "A") &&
-      same("\x01", "\x02")) {
-    return ControlBytes::kIgnored;
-  }
-  return ControlBytes::kOther;
-}
-
-ControlBytes LocaleControlBytes() {
-  static const ControlBytes control_bytes = ProbeControlBytes();
-  return control_bytes;
-}
-
-// The key under which a name is indexed: two names with the same key are equal under the
-// locale, and a name with a key equals no name of another key, except the irregular names
-// (false), which are compared one by one.
-//
-// Printable ASCII compares exactly as after folding A-Z onto a-z, so such a name's key is its
-// folded form. The control bytes 1 and 2 join them once the locale is known to treat them as
-// characters of their own (kept in the key) or as nothing (left out of it; a name made only of
-// them stays apart from the empty name, which equals no other). Any other byte (other control
-// bytes, bytes above 127) may make a name equal one of another length or spelling, so such a
-// name is irregular.
-// What a byte of a name gives its key: itself folded onto a small letter, nothing (a control
-// byte the locale ignores), or the verdict that the name is irregular.
-constexpr int kNoKeyByte = -1;
-constexpr int kIrregular = -2;
-int KeyByte(unsigned char b, ControlBytes control_bytes) {
-  if (b == 1 || b == 2) {
-    if (control_bytes == ControlBytes::kOther) return kIrregular;
-    if (control_bytes == ControlBytes::kIgnored) return kNoKeyByte;
-    return b;
-  }
-  if (b < 32 || b > 126) return kIrregular;
-  return (b >= 'A' && b <= 'Z') ? b - 'A' + 'a' : b;
-}
-
-bool NameKey(std::string_view name, std::string* key) {
-  const ControlBytes control_bytes = LocaleControlBytes();
-  key->resize(name.size());
-  std::size_t length = 0;
-  bool control = false;
-  for (const char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    const int key_byte = KeyByte(b, control_bytes);
-    if (key_byte == kIrregular) return false;
-    control = control || b == 1 || b == 2;
-    if (key_byte != kNoKeyByte) (*key)[length++] = static_cast<char>(key_byte);
-  }
-  key->resize(length);
-  if (control && key->empty()) key->push_back('\x01');
-  return true;
-}
-
-// True when the name has a key (NameKey answers true for it).
-bool IsRegularName(std::string_view name) {
-  const ControlBytes control_bytes = LocaleControlBytes();
-  for (const char c : name) {
-    if (KeyByte(static_cast<unsigned char>(c), control_bytes) == kIrregular) return false;
-  }
-  return true;
-}
-
-// True when the regular name `name` has the key `key`: NameKey's result compared as it is made.
-bool NameHasKey(std::string_view name, std::string_view key) {
-  const ControlBytes control_bytes = LocaleControlBytes();
-  std::size_t length = 0;
-  bool control = false;
-  for (const char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    const int key_byte = KeyByte(b, control_bytes);
-    control = control || b == 1 || b == 2;
-    if (key_byte == kNoKeyByte) continue;
-    if (length == key.size() || key[length] != static_cast<char>(key_byte)) return false;
-    ++length;
-  }
-  if (control && length == 0) return key == "\x01";
-  return length == key.size();
 }
 
 // The hash of a key, as the name index keeps it.

@@ -61,7 +61,7 @@ class TStringList {
   // next compaction, so that removing never renumbers the slots that the name index holds; the
   // index of an entry is the number of live slots before its own.
   //
-  // The live slots whose names share a key (string_list.cpp says which names have one) form a
+  // The live slots whose names share a key (name_key.h says which names have one) form a
   // chain in slot order, linked through the slots; all names under one key are equal under the
   // locale, so the head of a chain is the first entry of its name.
   struct Slot {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/first_values.h"
 #include "common/string_list.h"
 #include "common/text.h"
 #include "markwell/host_text.h"
@@ -15,6 +16,8 @@ namespace {
 // The field list with four empty values, one name per line.
 constexpr char kEmptyFields[] = "type=\rscope=\rdtd=\ruri=";
 enum FieldIndex : int32_t { kType = 0, kScope = 1, kDtd = 2, kUri = 3 };
+// The field names in FieldIndex order, as the assemble hook looks them up.
+constexpr std::array<std::string_view, 4> kFieldNames = {"type", "scope", "dtd", "uri"};
 
 // Cuts the text up to the first blank from the front of `rest`, together with that one blank;
 // the whole of `rest` when it holds no blank.
@@ -107,14 +110,16 @@ KpxBool KPX_CALL DoctypeParseHook(const char* declaration, char* field_buffer, v
 void KPX_CALL DoctypeAssembleHook(const char* tag_name, const char* field_text,
                                   char* declaration_buffer) {
   assert(declaration_buffer != nullptr);
-  TStringList fields;
-  fields.FromText(InputText(field_text));
+  // The field text is read as a list of name=value lines would be, but only for the first
+  // value of each field: a text of many lines costs one pass over it and no list.
+  std::array<std::string_view, 4> values;
+  FirstValuesOf(InputText(field_text), kFieldNames, values);
 
   std::string out(InputText(tag_name));
-  AppendWord(out, fields.ValueOf("type"));
-  AppendWord(out, fields.ValueOf("scope"));
-  const std::string_view dtd = fields.ValueOf("dtd");
-  const std::string_view uri = fields.ValueOf("uri");
+  AppendWord(out, values[kType]);
+  AppendWord(out, values[kScope]);
+  const std::string_view dtd = values[kDtd];
+  const std::string_view uri = values[kUri];
   // An empty public identifier still stands before a system identifier, so that the system
   // identifier keeps its place when the declaration is read again.
   if (!dtd.empty() || !uri.empty()) AppendLiteral(out, dtd);
