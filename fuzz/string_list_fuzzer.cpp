@@ -1,6 +1,7 @@
 // TStringList: a sequence of edit operations decoded from the input, applied both to the list
 // and to a plain model of the documented behaviour (a vector of texts searched from index 0),
-// then compared: entries, names, first-match lookups, ToText and FromText.
+// then compared: entries, names, first-match lookups, ToText and FromText; on every text read,
+// the one-pass lookup FirstValuesOf against the list's ValueOf.
 //
 // The list keeps a side index for its lookups and renumbers lazily after removals, so the
 // sequences mix appends, replacements, removals, value edits and reloads, including long runs
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/first_values.h"
 #include "common/string_list.h"
 #include "common/text.h"
 #include "fuzz/fuzz_support.h"
@@ -97,6 +99,20 @@ void CheckSame(const TStringList& list, const Model& model, std::string_view pro
   }
 }
 
+// FirstValuesOf over the text that `list` was just read from, for the DOCTYPE field names and
+// the names of up to 16 entries in one call: each value is the list's ValueOf.
+void CheckFirstValues(std::string_view text, const TStringList& list) {
+  std::vector<std::string_view> names = {"type", "scope", "dtd", "uri"};
+  const int32_t stride = list.Count() / 16 + 1;
+  for (int32_t i = 0; i < list.Count(); i += stride) names.push_back(list.NameAt(i));
+  std::vector<std::string_view> values(names.size());
+  FirstValuesOf(text, names, values);
+  for (size_t k = 0; k < names.size(); ++k) {
+    FUZZ_CHECK(values[k] == list.ValueOf(names[k]),
+               "FirstValuesOf " + Printable(names[k]) + " in " + Printable(text.substr(0, 300)));
+  }
+}
+
 // An index into a list of `count` entries from two input bytes.
 int32_t PickIndex(FuzzInput& input, int32_t count) {
   const int32_t raw = input.Byte() | (input.Byte() << 8);
@@ -159,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string_view text = input.Text();
         list.FromText(text);
         model.FromText(text);
+        CheckFirstValues(text, list);
         break;
       }
       case 7: {
