@@ -51,9 +51,11 @@ function(kpx_add_library name)
 endfunction()
 
 # A plug-in module: the shared library NAME.kpx, exporting AutoRegister and nothing else.
-#   kpx_add_plugin(NAME SOURCES file... LIBS lib... [DESCRIPTION text])
+# SHARED_RUNTIME links it against the shared C++ runtime even with KPX_STATIC_RUNTIME, for tests
+# that must reach the module's allocations through their host's runtime.
+#   kpx_add_plugin(NAME SOURCES file... LIBS lib... [DESCRIPTION text] [SHARED_RUNTIME])
 function(kpx_add_plugin name)
-  cmake_parse_arguments(ARG "" "DESCRIPTION" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED_RUNTIME" "DESCRIPTION" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_DESCRIPTION)
     set(ARG_DESCRIPTION "${name} plug-in module")
   endif()
@@ -69,6 +71,9 @@ function(kpx_add_plugin name)
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   kpx_version_resource(${name} "${ARG_DESCRIPTION}")
+  if(NOT ARG_SHARED_RUNTIME)
+    kpx_static_runtime(${name})
+  endif()
   if(WIN32)
     # The .def file exports the stdcall AutoRegister by its undecorated name.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/plugin.def)

@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,18 +57,36 @@ constexpr unsigned char FoldCase(unsigned char b) {
   return b;
 }
 
+using posix::ScopedFd;
+
+// Reads exactly SIZE bytes at OFFSET of the file; false when the file ends first or a read
+// fails.
+bool ReadExactlyAt(int fd, std::uint64_t offset, void* into, std::size_t size) {
+  auto* bytes = static_cast<char*>(into);
+  while (size > 0) {
+    const ssize_t n = pread(fd, bytes, size, static_cast<off_t>(offset));
+    if (n <= 0) return false;
+    bytes += n;
+    offset += static_cast<std::uint64_t>(n);
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 // The loader maps a module's segments straight from its file, so a file cut short (an
 // interrupted copy, say) has segments that reach past its end, and the first touch of such a
 // page inside dlopen kills the process with SIGBUS. This checks, before dlopen sees the file,
 // that the program headers and every loadable segment of an ELF file of our class lie within
-// the file. Anything else that is not such a file is left for dlopen to refuse.
+// the file. Anything else that is not such a file is left for dlopen to refuse. The file is
+// read with plain descriptor reads: a module that links this file and its own copy of the C++
+// runtime then carries none of the stream and locale machinery.
 bool SegmentsWithinFile(const std::string& path, std::string* error) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) return true;
-  const auto size = static_cast<std::uint64_t>(file.tellg());
+  const ScopedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
   ElfW(Ehdr) header;
-  file.seekg(0);
-  if (!file.read(reinterpret_cast<char*>(&header), sizeof header)) return true;
+  if (!ReadExactlyAt(fd.get(), 0, &header, sizeof header)) return true;
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
       header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
       header.e_phentsize != sizeof(ElfW(Phdr))) {
@@ -83,9 +100,8 @@ bool SegmentsWithinFile(const std::string& path, std::string* error) {
                                     std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
   if (headers_end > size) return truncated();
   std::vector<ElfW(Phdr)> segments(header.e_phnum);
-  file.seekg(static_cast<std::streamoff>(header.e_phoff));
-  if (!file.read(reinterpret_cast<char*>(segments.data()),
-                 static_cast<std::streamsize>(segments.size() * sizeof(ElfW(Phdr))))) {
+  if (!ReadExactlyAt(fd.get(), header.e_phoff, segments.data(),
+                     segments.size() * sizeof(ElfW(Phdr)))) {
     return truncated();
   }
   for (const ElfW(Phdr) & segment : segments) {
@@ -96,8 +112,6 @@ bool SegmentsWithinFile(const std::string& path, std::string* error) {
   }
   return true;
 }
-
-using posix::ScopedFd;
 
 // The text of an initialization file: the bytes of a regular file of at most kIniFileMaxBytes,
 // read once. Anything else reads as empty: opening never waits (a pipe without a writer opens

@@ -2,8 +2,9 @@
 # The package test stage: builds the Debian package (release preset) and the Windows zip
 # (windows preset) with cpack, as a user gets them, and tries each from scratch:
 #   - `cmake --install` into an empty prefix: its kpxhost outlines an example with no --plugins;
-#   - the .deb's control fields, then its files extracted into an empty folder with
-#     `dpkg-deb -x` (nothing installed): its kpxhost finds the modules in ../lib/kpx by itself;
+#   - the .deb's control fields (Depends without libstdc++6), then its files extracted into an
+#     empty folder with `dpkg-deb -x` (nothing installed): its kpxhost finds the modules in
+#     ../lib/kpx by itself;
 #   - the zip unpacked into an empty folder and run in a fresh Wine prefix: both modules load
 #     with no error, an example that needs Treeline.ini is outlined, every binary imports only
 #     system DLLs, each module exports AutoRegister alone, and every file carries the version.
@@ -14,7 +15,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 if [[ "${1:-}" == "-h" || "${1:-}" == "--help" ]]; then
-  sed -n '2,12s/^# \{0,1\}//p' "$0"
+  sed -n '2,13s/^# \{0,1\}//p' "$0"
   exit 0
 fi
 
@@ -30,6 +31,10 @@ pass() { echo "ok: $*"; }
 # has TEXT NEEDLE WHAT: TEXT holds NEEDLE.
 has() {
   if [[ "$1" == *"$2"* ]]; then pass "$3"; else fail "$3: no '$2' in:"$'\n'"$1"; fi
+}
+# lacks TEXT NEEDLE WHAT: TEXT does not hold NEEDLE.
+lacks() {
+  if [[ "$1" != *"$2"* ]]; then pass "$3"; else fail "$3: '$2' in:"$'\n'"$1"; fi
 }
 # Runs a command with the plug-in variable unset, so that only the built-in places count.
 bare() { env -u KPX_PLUGINS "$@"; }
@@ -49,9 +54,11 @@ has "$(bare "$work/prefix/bin/kpxhost" --version)" "kpxhost $version" "installed
 
 control=$(dpkg-deb -f "$deb")
 for field in "Package: kpxhost" "Version: $version" "Architecture: amd64" "Maintainer: " \
-  "Depends: " "libc6 (>= " "libstdc++6 (>= " "Section: " "Description: "; do
+  "Depends: " "libc6 (>= " "libgcc-s1 (>= " "Section: " "Description: "; do
   has "$control" "$field" "control field $field"
 done
+# The release build links the C++ runtime into every binary (KPX_STATIC_RUNTIME).
+lacks "$control" "libstdc++6" "Depends: no libstdc++6"
 files=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/kpxhost ./usr/lib/kpx/Treeline.kpx ./usr/lib/kpx/Markwell.kpx \
   ./usr/share/doc/kpxhost/README.md ./usr/share/doc/kpxhost/Treeline.ini \

@@ -55,6 +55,27 @@ TEST(LoadedPlugin, UnloadingReallyUnmapsTheModule) {
   }
 }
 
+// A module that carries its own copy of the C++ runtime loses it at every unload and gets a
+// fresh one at the next load; loaded again, it registers afresh and its hooks work as before
+// (the leak-checking build sees what each unload gives back).
+TEST(LoadedPlugin, LoadedAgainAfterUnloadingItWorksAsBefore) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::string error;
+    std::unique_ptr<LoadedPlugin> plugin = LoadedPlugin::Load(KPX_E2E_TREELINE, &error);
+    ASSERT_TRUE(plugin) << error;
+    const RecordedRegistration* script = plugin->FindInclusion("tree", "SCRIPT");
+    ASSERT_NE(script, nullptr);
+    const std::vector<TreeItemRecord> items =
+        CallTreeHook(script->tree_hook(), "<SCRIPT LANGUAGE=\"JavaScript\">", u"function f() {}");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].label, u"function f()");
+    EXPECT_EQ(items[0].language, "JavaScript");
+    plugin.reset();
+    EXPECT_FALSE(platform::IsModuleLoaded(KPX_E2E_TREELINE));
+  }
+}
+
 TEST(LoadPlugins, BrokenModulesAreReportedAndTheOthersStillLoad) {
   ScratchFolder folder;
   folder.Add(KPX_E2E_MARKWELL, "Markwell.kpx");

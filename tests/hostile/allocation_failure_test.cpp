@@ -1,7 +1,8 @@
 // Every allocation of every hook and of every module load fails in turn: the test program
 // replaces the global allocation functions, counts the allocations of one call, then repeats
-// the call once for each of them with exactly that one failing. The modules share this
-// program's C++ runtime, so their allocations arrive here too.
+// the call once for each of them with exactly that one failing. The modules that it loads share
+// this program's C++ runtime (the build links copies for it when the shipped modules carry a
+// runtime of their own), so their allocations arrive here too.
 //
 // Each call must return (the exception barrier contains the failure), a hook's items must be
 // the first ones of the full answer, a host buffer must hold its complete new text or what it

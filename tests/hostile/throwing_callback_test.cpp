@@ -1,8 +1,9 @@
 // A host callback that throws a C++ exception, through the plug-ins loaded as the editor loads
-// them. The modules share the host's C++ runtime here, so the hook's exception barrier catches
-// it: the hook returns as if the content ended at that item, no further item arrives, and
-// everything the plug-in held on the way is released (the leak checker of the sanitize build,
-// or valgrind, fails the test otherwise).
+// them. The modules share the host's unwinder here (and its C++ runtime, unless each carries a
+// copy of its own), so the hook's exception barrier catches it: the hook returns as if the
+// content ended at that item, no further item arrives, and everything the plug-in held on the
+// way is released (the leak checker of the sanitize build, or valgrind, fails the test
+// otherwise).
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,0 +1,16 @@
+# Checks that a binary names none of the given shared libraries among the ones it needs (ELF).
+#   cmake -DOBJDUMP=objdump -DFILE=... -DLACKS=name|name... -P needed_libraries.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${FILE} OUTPUT_VARIABLE out RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} failed on ${FILE}")
+endif()
+string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${out}")
+string(REPLACE "|" ";" lacks "${LACKS}")
+foreach(entry IN LISTS needed)
+  foreach(library IN LISTS lacks)
+    string(FIND "${entry}" "${library}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${FILE} needs ${library}: ${needed}")
+    endif()
+  endforeach()
+endforeach()
