@@ -1,7 +1,8 @@
 // Calls per second of the hooks that work on one short text, on the texts they meet most: the
 // META hook editing a refresh tag, the DOCTYPE parse and assemble pair, TTag's SetText and
 // GetText on a META refresh tag and on a SCRIPT start tag with four attributes, and Treeline's
-// tree hook on the small blocks that classic ASP pages hold by the thousand.
+// tree hook on the small blocks that classic ASP pages hold by the thousand, and its reading of
+// their start tags with and without the cache.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "markwell/doctype_plugin.h"
 #include "markwell/meta_plugin.h"
 #include "treeline/parse_scripts.h"
+#include "treeline/script_tag.h"
+#include "treeline/script_tag_cache.h"
 
 namespace kpx::bench {
 namespace {
@@ -86,6 +89,32 @@ void TreeHookCall(benchmark::State& state, const char* tag, const std::u16string
   benchmark::DoNotOptimize(items);
   CountCalls(state);
 }
+
+// The reading of a start tag, plain and through the cache, on the two tag texts that a server
+// page gives in turn (a "<% %>" block, a SCRIPT element that runs on the server).
+constexpr const char* kServerPageTags[] = {"_ASP language=\"VBScript\"",
+                                           "SCRIPT language=\"VBScript\" runat=\"server\""};
+
+void ReadScriptTagPlain(benchmark::State& state) {
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ReadScriptTag(kServerPageTags[turn]));
+    turn ^= 1;
+  }
+  CountCalls(state);
+}
+BENCHMARK(ReadScriptTagPlain)->Name("Calls/ReadScriptTag/server-page-tags");
+
+void ReadScriptTagCached(benchmark::State& state) {
+  ScriptTagCache cache;
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cache.Read(kServerPageTags[turn]));
+    turn ^= 1;
+  }
+  CountCalls(state);
+}
+BENCHMARK(ReadScriptTagCached)->Name("Calls/ScriptTagCache::Read/server-page-tags");
 
 const int registered = [] {
   static const std::string meta = MetaRefreshTag();

@@ -1,13 +1,12 @@
 #include "treeline/parse_scripts.h"
 
-#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "common/platform.h"
-#include "common/tag.h"
-#include "common/text.h"
 #include "treeline/brace_scanner.h"
+#include "treeline/script_tag.h"
+#include "treeline/script_tag_cache.h"
 #include "treeline/vb_scanner.h"
 
 namespace kpx {
@@ -31,30 +30,39 @@ constinit std::unique_ptr<TStringList>& LanguageMap = g_language_map_storage.map
 
 namespace {
 
-// The language whose scanner reads a block named `language`: the map's translation, or the
-// name itself when the map has none. The map is followed one step only.
-std::string_view MappedLanguage(std::string_view language) {
+// The scanner of a block whose language is written `written`: that of the map's translation,
+// or, when the map has none, `own`, the scanner of the name itself (ScannerOf(written)). The
+// map is followed one step only.
+ScriptScanner MappedScanner(std::string_view written, ScriptScanner own) {
   const std::string_view mapped = LanguageMap != nullptr && LanguageMap->Count() > 0
-                                      ? LanguageMap->ValueOf(language)
+                                      ? LanguageMap->ValueOf(written)
                                       : std::string_view();
-  return mapped.empty() ? language : mapped;
+  return mapped.empty() ? own : ScannerOf(mapped);
 }
 
-// Hands the content to the scanner of the language `mapped`. The label is the name as the
-// document writes it, after `prefix` for JavaScript and VBScript and alone for PHP; other
-// languages have no scanner.
-void ScanAs(std::string_view mapped, std::string_view prefix, std::string_view written,
+// Hands the content to `scanner`. The label is the name as the document writes it, after
+// `prefix` for JavaScript and VBScript and alone for PHP; other languages have no scanner.
+void ScanAs(ScriptScanner scanner, std::string_view prefix, std::string_view written,
             const char16_t* content, TTreeItemCallback callback, void* user_data) {
   std::string label(prefix);
   label.append(written);
-  if (LocaleSameText(mapped, "JavaScript")) {
-    ScanBraceFunctions(label.c_str(), content, callback, user_data);
-  } else if (LocaleSameText(mapped, "VBScript")) {
-    ScanVbProcedures(label.c_str(), content, callback, user_data);
-  } else if (LocaleSameText(mapped, "PHP")) {
-    ScanPhpFunctions(label.c_str() + prefix.size(), content, callback, user_data);
+  switch (scanner) {
+    case ScriptScanner::kBrace:
+      ScanBraceFunctions(label.c_str(), content, callback, user_data);
+      break;
+    case ScriptScanner::kVb:
+      ScanVbProcedures(label.c_str(), content, callback, user_data);
+      break;
+    case ScriptScanner::kPhp:
+      ScanPhpFunctions(label.c_str() + prefix.size(), content, callback, user_data);
+      break;
+    case ScriptScanner::kNone:
+      break;
   }
 }
+
+// The readings of the start tags last seen: a page repeats a few tag texts block after block.
+constinit ScriptTagCache g_tag_cache;
 
 }  // namespace
 
@@ -84,24 +92,19 @@ void UnloadLanguageMap() { LanguageMap.reset(); }
 void KPX_CALL ScriptTreeHook(const char* tag_text, const char16_t* content,
                              TTreeItemCallback callback, void* user_data) {
   // The tag is only read: its name and two attributes, as a TTag would give them.
-  static constexpr std::string_view kNames[] = {"language", "runat"};
-  std::string_view values[std::size(kNames)];
-  const std::string_view name =
-      ReadTagAttributes(tag_text == nullptr ? "" : tag_text, kNames, values);
-  const std::string_view written = values[0];
-  if (name == "_PHP") {
+  const ScriptTag tag = g_tag_cache.Read(tag_text == nullptr ? "" : tag_text);
+  if (tag.php_block) {
     ScanPhpFunctions("PHP", content, callback, user_data);
-  } else if (name == "_ASP") {
-    RouteScript(written, content, callback, user_data);
   } else {
-    const std::string_view prefix = LocaleSameText(values[1], "server") ? "ASP-" : "";
-    ScanAs(MappedLanguage(written), prefix, written, content, callback, user_data);
+    ScanAs(MappedScanner(tag.written, tag.scanner), tag.server ? "ASP-" : "", tag.written, content,
+           callback, user_data);
   }
 }
 
 void RouteScript(std::string_view language, const char16_t* content, TTreeItemCallback callback,
                  void* user_data) {
-  ScanAs(MappedLanguage(language), "ASP-", language, content, callback, user_data);
+  ScanAs(MappedScanner(language, ScannerOf(language)), "ASP-", language, content, callback,
+         user_data);
 }
 
 }  // namespace kpx

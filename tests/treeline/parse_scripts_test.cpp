@@ -113,6 +113,23 @@ TEST_F(LanguageMapTest, RoutingThroughTheMap) {
   });
 }
 
+// The hook remembers what it read from recent tags, never where the map sent them: the same
+// tag texts route anew once the map changes.
+TEST_F(LanguageMapTest, RoutingFollowsTheMapThatHoldsAtEachCall) {
+  const std::vector<Route> before = {
+      {"SCRIPT language=VBScript runat=server", {VbItem("ASP-VBScript")}},
+      {"_ASP language=JScript", {}},
+  };
+  CheckRoutes(before);
+  UseIni("[ScriptNames]\nVBScript=Perl\nJScript=JavaScript\n");
+  CheckRoutes({
+      {"SCRIPT language=VBScript runat=server", {}},
+      {"_ASP language=JScript", {BraceItem("ASP-JScript")}},
+  });
+  UnloadLanguageMap();
+  CheckRoutes(before);
+}
+
 TEST_F(LanguageMapTest, MapKeepsTheKeysInFileOrder) {
   UseIni("[scriptnames]\nB=2\nA=1\nb=3\n[ScriptNames]\nC=4\n");
   ASSERT_EQ(LanguageMap->Count(), 3);
