@@ -59,18 +59,26 @@ SourceKind SourceKindOf(std::string_view file_name) {
 }
 
 Document Document::Read(std::string_view bytes, SourceKind kind) {
-  return Read(DecodeCompact(bytes), kind);
+  return Read(DecodeIndexed(bytes), kind);
 }
 
-Document Document::Read(CompactText decoded, SourceKind kind) {
+Document Document::Read(IndexedText indexed, SourceKind kind) {
   Document document;
-  document.encoding_ = decoded.encoding;
-  document.text_ = std::move(decoded.text);
-  document.positions_ = PositionIndex(document.text_, decoded.encoding,
-                                      std::move(decoded.short_units), decoded.input_size);
+  document.encoding_ = indexed.decoded.encoding;
+  document.text_ = std::move(indexed.decoded.text);
+  document.positions_ = std::move(indexed.positions);
   document.parts_ = ScanAs(document.text_, kind);
   document.has_nul_ = document.positions_.NulsBefore(document.text_, document.text_.size()) != 0;
   return document;
+}
+
+Document Document::Read(CompactText decoded, SourceKind kind) {
+  IndexedText indexed;
+  indexed.positions = PositionIndex(decoded.text, decoded.encoding, std::move(decoded.short_units),
+                                    decoded.input_size);
+  indexed.decoded = std::move(decoded);
+  indexed.decoded.short_units.clear();
+  return Read(std::move(indexed), kind);
 }
 
 Document Document::FromText(std::u16string text, SourceKind kind) {

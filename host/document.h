@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/encoding.h"
+#include "host/indexed_text.h"
 #include "host/page_parts.h"
 #include "host/positions.h"
 
@@ -34,7 +35,9 @@ SourceKind SourceKindOf(std::string_view file_name);
 class Document {
  public:
   static Document Read(std::string_view bytes, SourceKind kind = SourceKind::kPage);
-  // The same from bytes decoded already (by a PieceDecoder, say).
+  // The same from bytes decoded and indexed already (by an IndexingDecoder, say).
+  static Document Read(IndexedText indexed, SourceKind kind = SourceKind::kPage);
+  // The same from bytes decoded already, indexed in one pass over the text.
   static Document Read(CompactText decoded, SourceKind kind = SourceKind::kPage);
   // A text that arrives decoded (from an editor's buffer, say): byte offsets and byte columns
   // are those of its UTF-8 form.

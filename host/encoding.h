@@ -70,6 +70,10 @@ class PieceDecoder {
   // `expected_size`: the size of the whole input as far as known, so that the text is sized once.
   explicit PieceDecoder(std::size_t expected_size = 0);
   void Add(std::string_view piece);
+  // What is decoded so far. Units once there stay as they are while pieces are added, save that
+  // the text is decoded again from its start when the bytes prove not to be UTF-8 (the encoding
+  // then turns to Windows-1252); Finish may add units at the end.
+  const CompactText& decoded() const { return out_; }
   // The text of all the pieces added; the decoder is spent.
   CompactText Finish();
 

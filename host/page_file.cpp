@@ -83,13 +83,13 @@ std::optional<std::string> ReadFileBytes(const std::string& name, std::string* e
   return bytes;
 }
 
-std::optional<CompactText> ReadFileDecoded(const std::string& name, std::string* error) {
+std::optional<IndexedText> ReadFileDecoded(const std::string& name, std::string* error) {
   const fs::path path = platform::PathFromUtf8(name);
   std::optional<std::ifstream> in = OpenForReading(path, error);
   if (!in) return std::nullopt;
-  PieceDecoder decoder(CurrentSize(path));
-  // Pieces small enough to stay in the processor's caches between reading and decoding.
-  std::string piece(256 * 1024, '\0');
+  IndexingDecoder decoder(CurrentSize(path));
+  // Pieces small enough to stay in the processor's caches from reading through indexing.
+  std::string piece(kIndexedPieceSize, '\0');
   while (in->read(piece.data(), static_cast<std::streamsize>(piece.size())) || in->gcount() > 0) {
     decoder.Add(std::string_view(piece).substr(0, static_cast<std::size_t>(in->gcount())));
   }

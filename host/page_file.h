@@ -17,16 +17,16 @@
 #include <string>
 #include <string_view>
 
-#include "host/encoding.h"
+#include "host/indexed_text.h"
 
 namespace kpx::host {
 
 // The bytes of a file, or nullopt with `error` set to the reason ("no such file", ...).
 std::optional<std::string> ReadFileBytes(const std::string& path, std::string* error);
 
-// The text of a file, decoded as DecodeCompact decodes its bytes, read a piece at a time so that
-// the bytes are never held whole; nullopt with `error` set as for ReadFileBytes.
-std::optional<CompactText> ReadFileDecoded(const std::string& path, std::string* error);
+// The text of a file and its index, as DecodeIndexed gives them for its bytes, read a piece at a
+// time so that the bytes are never held whole; nullopt with `error` set as for ReadFileBytes.
+std::optional<IndexedText> ReadFileDecoded(const std::string& path, std::string* error);
 
 // Replaces the contents of the file at `path` by `bytes` as described above. False with `error`
 // set when it could not or would not; the file is then unchanged and no temporary file is left.

@@ -139,7 +139,7 @@ std::optional<PageFile> ReadPageFile(const std::string& path, KeepBytes keep, st
     Document document = Document::Read(*bytes, kind);
     return PageFile{path, std::move(*bytes), std::move(document)};
   }
-  std::optional<CompactText> decoded = ReadFileDecoded(path, error);
+  std::optional<IndexedText> decoded = ReadFileDecoded(path, error);
   if (!decoded) return std::nullopt;
   return PageFile{path, std::string(), Document::Read(std::move(*decoded), kind)};
 }

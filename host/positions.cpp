@@ -1,6 +1,8 @@
 #include "host/positions.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -36,9 +38,7 @@ PositionIndex::PositionIndex(std::u16string_view text, Encoding encoding,
                              std::vector<ShortUnit> short_units, std::size_t input_size)
     : encoding_(encoding), input_size_(input_size), short_units_(std::move(short_units)) {
   const std::size_t size = text.size();
-  // A cursor's line, column and offsets are at most the text's size and its byte offsets at most
-  // the input's size, each plus one, so below 4 Gi of both every field fits in 32 bits.
-  compact_ = size < UINT32_MAX && input_size < UINT32_MAX;
+  compact_ = FitsCompact(size, input_size);
   if (compact_) {
     compact_checkpoints_.reserve(size / kCheckpointSpan + 1);
   } else {
@@ -52,6 +52,22 @@ PositionIndex::PositionIndex(std::u16string_view text, Encoding encoding,
     const std::size_t end = std::min(block + kCheckpointSpan, size);
     if (!AdvanceOverPlainLines(text, block, end, &cursor)) Advance(text, block, end, &cursor);
   }
+}
+
+bool PositionIndex::FitsCompact(std::size_t size, std::size_t input_size) {
+  // A cursor's line, column and offsets are at most the text's size and its byte offsets at most
+  // the input's size, each plus one, so below 4 Gi of both every field fits in 32 bits.
+  return size < UINT32_MAX && input_size < UINT32_MAX;
+}
+
+void PositionIndex::Widen() {
+  if (!compact_) return;
+  checkpoints_.reserve(compact_checkpoints_.size());
+  for (std::size_t k = 0; k < compact_checkpoints_.size(); ++k) {
+    checkpoints_.push_back(Checkpoint(k));
+  }
+  compact_ = false;
+  compact_checkpoints_ = {};
 }
 
 PositionIndex::Cursor PositionIndex::Checkpoint(std::size_t index) const {
@@ -271,6 +287,60 @@ std::size_t PositionIndex::OffsetOf(std::u16string_view text, LineColumn at,
     ++position;
   }
   return position;
+}
+
+PositionIndexBuilder::PositionIndexBuilder(std::size_t expected_units)
+    : expected_units_(expected_units) {
+  Restart(Encoding::kUtf8);
+}
+
+void PositionIndexBuilder::Restart(Encoding encoding) {
+  index_ = PositionIndex();
+  index_.encoding_ = encoding;
+  index_.compact_ = true;
+  index_.compact_checkpoints_.reserve(expected_units_ / PositionIndex::kCheckpointSpan + 1);
+  cursor_ = PositionIndex::Cursor();
+  cursor_.byte = ByteOrderMarkSize(encoding);
+  cursor_.line_start_byte = cursor_.byte;
+  next_block_ = 0;
+}
+
+void PositionIndexBuilder::Extend(const CompactText& so_far) {
+  if (so_far.encoding != index_.encoding_) Restart(so_far.encoding);
+  // The walks read the short units before the end of what they index: all of those are known.
+  std::vector<ShortUnit>& short_units = index_.short_units_;
+  assert(short_units.size() <= so_far.short_units.size());
+  short_units.insert(short_units.end(),
+                     so_far.short_units.begin() + static_cast<std::ptrdiff_t>(short_units.size()),
+                     so_far.short_units.end());
+  // Checkpoints below the size and input size so far fit in 32 bits; when those do not, the
+  // whole text and input will not either.
+  if (!PositionIndex::FitsCompact(so_far.text.size(), so_far.input_size)) index_.Widen();
+  IndexBlocks(so_far.text, false);
+}
+
+PositionIndex PositionIndexBuilder::Finish(CompactText* decoded) {
+  if (decoded->encoding != index_.encoding_) Restart(decoded->encoding);
+  index_.short_units_ = std::move(decoded->short_units);
+  decoded->short_units.clear();
+  index_.input_size_ = decoded->input_size;
+  if (!PositionIndex::FitsCompact(decoded->text.size(), decoded->input_size)) index_.Widen();
+  IndexBlocks(decoded->text, true);
+  return std::move(index_);
+}
+
+// The one-pass constructor's loop, taken up where it was left: a checkpoint at the start of
+// every block, then the walk over the block.
+void PositionIndexBuilder::IndexBlocks(std::u16string_view text, bool to_the_end) {
+  constexpr std::size_t kSpan = PositionIndex::kCheckpointSpan;
+  const std::size_t size = text.size();
+  for (; to_the_end ? next_block_ <= size : next_block_ + kSpan < size; next_block_ += kSpan) {
+    index_.AddCheckpoint(cursor_);
+    const std::size_t end = std::min(next_block_ + kSpan, size);
+    if (!index_.AdvanceOverPlainLines(text, next_block_, end, &cursor_)) {
+      index_.Advance(text, next_block_, end, &cursor_);
+    }
+  }
 }
 
 }  // namespace kpx::host

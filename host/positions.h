@@ -8,9 +8,10 @@
 // - kByte: bytes of the file as stored (its own encoding; the byte-order mark belongs to no
 //   column), what compilers and Vim's quickfix count in a UTF-8 file.
 //
-// A PositionIndex keeps a cursor every kCheckpointSpan units, built in one pass over the text; any
-// query walks at most that many units from the checkpoint before it, so it takes constant time
-// whatever the size of the text. The index holds no pointer to the text: each query is handed the
+// A PositionIndex keeps a cursor every kCheckpointSpan units, built in one pass over the text (or
+// a piece at a time by a PositionIndexBuilder while the text is decoded); any query walks at most
+// that many units from the checkpoint before it, so it takes constant time whatever the size of
+// the text. The index holds no pointer to the text: each query is handed the
 // text it was built from. Immutable once built; may be shared between threads.
 #ifndef KPX_HOST_POSITIONS_H_
 #define KPX_HOST_POSITIONS_H_
@@ -65,7 +66,12 @@ class PositionIndex {
   // The number of NULs in [0, position).
   std::size_t NulsBefore(std::u16string_view text, std::size_t position) const;
 
+  // The same index, field by field.
+  friend bool operator==(const PositionIndex&, const PositionIndex&) = default;
+
  private:
+  friend class PositionIndexBuilder;
+
   // Where the text stands at a position: its line and column in characters, where the line
   // begins (as an offset and in the input), the offset in the input and the NULs before it.
   struct Cursor {
@@ -75,11 +81,13 @@ class PositionIndex {
     std::size_t line_start_byte = 0;
     std::size_t byte = 0;
     std::size_t nuls = 0;
+    friend bool operator==(const Cursor&, const Cursor&) = default;
   };
   static constexpr std::size_t kCheckpointSpan = 256;
   // A checkpoint in 32-bit fields: enough for texts and inputs below 4 Gi, half the size.
   struct CompactCursor {
     uint32_t line, column, line_start, line_start_byte, byte, nuls;
+    friend bool operator==(const CompactCursor&, const CompactCursor&) = default;
   };
 
   // Moves `cursor` from position `from` to position `to`, one unit at a time.
@@ -95,6 +103,10 @@ class PositionIndex {
   std::size_t CheckpointCount() const;
   void AddCheckpoint(const Cursor& cursor);
   static std::size_t ColumnIn(const Cursor& cursor, std::size_t position, ColumnUnit unit);
+  // Whether a text of `size` units from `input_size` bytes keeps its checkpoints compact.
+  static bool FitsCompact(std::size_t size, std::size_t input_size);
+  // Moves the compact checkpoints into full ones.
+  void Widen();
 
   Encoding encoding_ = Encoding::kUtf8;
   std::size_t input_size_ = 0;
@@ -104,6 +116,39 @@ class PositionIndex {
   bool compact_ = false;
   std::vector<CompactCursor> compact_checkpoints_;
   std::vector<Cursor> checkpoints_;
+};
+
+// Builds the index of a text that grows at its end, such as a page decoded a piece at a time, so
+// that each piece is indexed right after it is decoded, while it is still in the processor's
+// caches, instead of in a second pass over the whole text. Finish gives exactly the index that
+// the one-pass constructor builds from the whole text, which stays as the plain form (the test
+// PositionIndexBuilderDifferential holds the two equal).
+//
+// A unit is indexed only once another follows it, or at Finish: whether a carriage return ends a
+// line depends on the unit after it. When the text's encoding changes (a decoder that finds the
+// bytes not to be UTF-8 after all decodes all of them again as Windows-1252), the builder starts
+// over. One owner; not for sharing between threads.
+class PositionIndexBuilder {
+ public:
+  // `expected_units`: at most the size that the text will have, as far as known, so that the
+  // index is sized once (a wrong guess costs only memory or a reallocation).
+  explicit PositionIndexBuilder(std::size_t expected_units = 0);
+
+  // Indexes what it can of `so_far`, the text decoded until now: the text indexed before must be
+  // its beginning, unchanged, unless the encoding changed.
+  void Extend(const CompactText& so_far);
+  // The index of all of `decoded`, whose short units it takes; the builder is spent.
+  PositionIndex Finish(CompactText* decoded);
+
+ private:
+  void Restart(Encoding encoding);
+  // Indexes the blocks of `text` that a unit follows, or with `to_the_end` all the rest of it.
+  void IndexBlocks(std::u16string_view text, bool to_the_end);
+
+  std::size_t expected_units_;
+  PositionIndex index_;
+  PositionIndex::Cursor cursor_;  // at next_block_
+  std::size_t next_block_ = 0;
 };
 
 }  // namespace kpx::host

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "host/encoding.h"
+#include "host/indexed_text.h"
+#include "host/positions.h"
 #include "tests/platform/temp_dir.h"
 
 namespace kpx::host {
@@ -43,7 +45,8 @@ TEST(PageFile, ReadsLargeFilesWhole) {
 }
 
 // Pages over several of the pieces in which ReadFileDecoded reads: what it gives is what
-// DecodeCompact gives for the bytes, in every encoding, and for UTF-8 spoilt far into the file.
+// DecodeCompact and the one-pass index give for the bytes, in every encoding, and for UTF-8
+// spoilt far into the file.
 TEST(PageFile, ReadsDecodedAsTheWholeBytesDecode) {
   kpx::testing::ScopedTempDir folder;
   std::string utf8;
@@ -64,13 +67,14 @@ TEST(PageFile, ReadsDecodedAsTheWholeBytesDecode) {
     SCOPED_TRACE(number);
     const std::string path = folder.File("page" + std::to_string(number++) + ".htm", bytes);
     std::string error;
-    const std::optional<CompactText> decoded = ReadFileDecoded(path, &error);
-    ASSERT_TRUE(decoded) << error;
+    const std::optional<IndexedText> read = ReadFileDecoded(path, &error);
+    ASSERT_TRUE(read) << error;
     const CompactText expected = DecodeCompact(bytes);
-    EXPECT_EQ(decoded->encoding, expected.encoding);
-    EXPECT_EQ(decoded->text, expected.text);
-    EXPECT_EQ(decoded->short_units, expected.short_units);
-    EXPECT_EQ(decoded->input_size, bytes.size());
+    EXPECT_EQ(read->decoded.encoding, expected.encoding);
+    EXPECT_EQ(read->decoded.text, expected.text);
+    EXPECT_EQ(read->decoded.input_size, bytes.size());
+    EXPECT_TRUE(read->positions == PositionIndex(expected.text, expected.encoding,
+                                                 expected.short_units, expected.input_size));
   }
 }
 
