@@ -16,31 +16,46 @@ constexpr std::size_t kPieceUnits = 16384;
 constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// The number of units below 128 at the start of the `count` units; writes their low bytes to
-// `out`, which has room for `count` bytes (bytes after the run may be written too). Eight units
-// a step in the compiler's vector types.
-std::size_t NarrowAsciiRun(const char16_t* units, std::size_t count, char* out) {
+// The number of units at the start of the `count` units that are below 128 and, when
+// `nul_ends` is set, not the NUL; writes their low bytes to `out`, which has room for `count`
+// bytes (bytes after the run may be written too). Eight units a step in the compiler's vector
+// types, from aligned vectors: each holds a unit of the run's candidates, so it is read whole
+// (see unit_vectors.h) even where the NUL ends the text inside it, and none after the vector that
+// ends the run is read.
+std::size_t NarrowAsciiRun(const char16_t* units, std::size_t count, bool nul_ends, char* out) {
   using Bytes = uint8_t __attribute__((vector_size(8)));
+  // With one taken away from each unit the NUL wraps round to the top.
+  const uint16_t taken = nul_ends ? 1 : 0;
+  const uint16_t last_ascii = 0x7F - taken;
+  const auto ends = [&](char16_t unit) { return static_cast<uint16_t>(unit - taken) > last_ascii; };
   std::size_t k = 0;
+  for (; k < count && vec::VectorStart(units + k) != units + k; ++k) {
+    if (ends(units[k])) return k;
+    out[k] = static_cast<char>(units[k]);
+  }
   for (; count - k >= vec::kLanes; k += vec::kLanes) {
-    vec::Units eight;
-    std::memcpy(&eight, units + k, sizeof eight);
+    const vec::Units eight = vec::VectorAt(units + k);
     const Bytes narrow = __builtin_convertvector(eight, Bytes);
     std::memcpy(out + k, &narrow, sizeof narrow);
-    const std::size_t lane = vec::FirstLane(eight >= 0x80);
+    const std::size_t lane = vec::FirstLane((eight - taken) > last_ascii);
     if (lane != vec::kLanes) return k + lane;
   }
-  for (; k < count && units[k] < 0x80; ++k) out[k] = static_cast<char>(units[k]);
-  return k;
+  for (; k < count; ++k) {
+    if (ends(units[k])) return k;
+    out[k] = static_cast<char>(units[k]);
+  }
+  return count;
 }
 
 // The units from the first, which is not below 128, up to the next run of at least eight units
-// below 128: characters beyond ASCII a few units apart go through the conversion together.
-// Such a stretch ends right after a unit beyond ASCII, so it never cuts a surrogate pair.
-std::size_t OtherRun(const char16_t* units, std::size_t count) {
+// below 128, within `count` units and, when `nul_ends` is set, before the NUL: characters beyond
+// ASCII a few units apart go through the conversion together. Such a stretch ends right after a
+// unit beyond ASCII, so it never cuts a surrogate pair.
+std::size_t OtherRun(const char16_t* units, std::size_t count, bool nul_ends) {
   std::size_t end = 1;
   for (std::size_t k = 1; k < count && k - end < vec::kLanes; ++k) {
     if (units[k] >= 0x80) end = k + 1;
+    if (units[k] == 0 && nul_ends) break;
   }
   return end;
 }
@@ -56,33 +71,49 @@ AnsiWindow::AnsiWindow(const char16_t* content, std::optional<std::size_t> size,
 bool AnsiWindow::ConvertPiece() {
   if (ended_) return false;
   const char16_t* const at = content_ + units_done_;
-  std::size_t units = 0;
+  // The piece is at most `limit` units long. Where the text ends inside it is found as it is
+  // converted (nul_ends), unless it is known beforehand: from the size, or, for a text that fits
+  // the window's own room, from a search for its NUL, so that a short text allocates nothing.
+  std::size_t limit = kPieceUnits;
+  bool nul_ends = true;
   if (size_) {
-    units = std::min(*size_ - units_done_, kPieceUnits);
-    ended_ = units_done_ + units == *size_;
-  } else {
-    units = vec::UnitsBeforeNulWithin(at, kPieceUnits);
-    ended_ = units < kPieceUnits;
+    limit = std::min(*size_ - units_done_, kPieceUnits);
+    nul_ends = false;
+  } else if (units_done_ == 0) {
+    const std::size_t short_text = vec::UnitsBeforeNulWithin(at, kLocalBytes);
+    if (short_text < kLocalBytes) {
+      limit = short_text;
+      nul_ends = false;
+    }
   }
-  // A pair cut at the end of a full piece goes whole into the next one.
-  if (!ended_ && units > 1 && IsHighSurrogate(at[units - 1])) --units;
-  if (units == 0) return false;
+  // The text ends where the piece can end.
+  const bool ends_at_limit = !nul_ends && (!size_ || units_done_ + limit == *size_);
   // ASCII is the same in every 8-bit code page: runs of ASCII narrow unit for unit, and only
   // the stretches around other characters go through the conversion. The bytes are written
   // into room for one byte per unit, grown when a conversion gives more.
   std::size_t written = buffer_.size();
-  buffer_.resize(written + units);
-  for (std::size_t k = 0; k < units;) {
-    const std::size_t ascii = NarrowAsciiRun(at + k, units - k, buffer_.data() + written);
+  buffer_.resize(written + limit);
+  std::size_t k = 0;
+  bool nul = false;
+  while (k < limit) {
+    const std::size_t ascii = NarrowAsciiRun(at + k, limit - k, nul_ends, buffer_.data() + written);
     if (ascii > 0) {
       AddPiece(units_done_ + k, base_ + written, ascii, ascii);
       written += ascii;
       k += ascii;
       continue;
     }
-    const std::size_t other = OtherRun(at + k, units - k);
+    if (nul_ends && at[k] == 0) {
+      nul = true;
+      break;
+    }
+    std::size_t other = OtherRun(at + k, limit - k, nul_ends);
+    // A pair cut at the end of a full piece goes whole into the next one.
+    if (k + other == limit && !ends_at_limit && limit > 1 && IsHighSurrogate(at[limit - 1])) {
+      if (--other == 0) break;
+    }
     const std::string bytes = to_ansi_(std::u16string_view(at + k, other));
-    const std::size_t room = written + bytes.size() + (units - k - other);
+    const std::size_t room = written + bytes.size() + (limit - k - other);
     if (room > buffer_.size()) buffer_.resize(room);
     std::memcpy(buffer_.data() + written, bytes.data(), bytes.size());
     AddPiece(units_done_ + k, base_ + written, other, bytes.size());
@@ -90,8 +121,9 @@ bool AnsiWindow::ConvertPiece() {
     k += other;
   }
   buffer_.resize(written);
-  units_done_ += units;
-  return true;
+  units_done_ += k;
+  ended_ = nul || (ends_at_limit && k == limit);
+  return k > 0;
 }
 
 void AnsiWindow::AddPiece(std::size_t unit, std::size_t byte, std::size_t units,

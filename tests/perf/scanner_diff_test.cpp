@@ -320,6 +320,29 @@ TEST(ScannerDifferential, EveryStartAndEndWithinABlock) {
   }
 }
 
+// Beyond the window's own room the VBScript scan finds the NUL while it narrows, a vector at a
+// time: texts longer than that room, each begun at every unit of a vector and ended at every
+// unit of a few vectors, with characters beyond ASCII (one unit and a pair) right before the
+// end and at every lane.
+TEST(ScannerDifferential, VbScannerFindsTheNulWhileNarrowing) {
+  const std::u16string body = bench::GenerateVbScript(3000, 7);
+  const std::u16string tail = u"\u00e9sub \U0001F600x\r\nend sub\u00e9\u4e2d ' c\u00e9\r\nx";
+  for (std::size_t offset = 0; offset < 9; ++offset) {
+    for (std::size_t length = 0; length <= tail.size(); ++length) {
+      SCOPED_TRACE(testing::Message() << offset << " " << length);
+      std::u16string text = std::u16string(offset, u'x') + body + tail.substr(0, length);
+      text.push_back(u'\0');
+      text += tail;  // after the NUL: never read as text
+      const std::u16string_view view = std::u16string_view(text).substr(offset);
+      reference::Report vb;
+      ScanVbProcedures("vbs", text.c_str() + offset, &reference::Collect, &vb);
+      EXPECT_EQ(vb.items,
+                reference::ScanVbProcedures("vbs", view.substr(0, view.find(u'\0')), &PlatformAnsi)
+                    .items);
+    }
+  }
+}
+
 // A text whose first vector holds NULs before it (an allocator may keep zeros right before the
 // storage it hands out): those are no end of the text.
 TEST(ScannerDifferential, NulsBeforeTheTextInItsFirstVector) {
