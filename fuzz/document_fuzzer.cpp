@@ -51,7 +51,7 @@ void CheckDocument(const Document& document, size_t input_size, host::SourceKind
     if (kind == host::SourceKind::kPage || element.start < n) {
       FUZZ_CHECK(element.start <= element.content.begin, what);
     }
-    if (element.file_language.empty()) {
+    if (document.file_language().empty()) {
       FUZZ_CHECK(element.start < n && text[element.start] == u'<', what + " does not open at <");
     }
     const std::u16string content = host::HookContent(document, element);

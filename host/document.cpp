@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <utility>
 
 #include "host/html_chars.h"
@@ -11,15 +12,16 @@ namespace kpx::host {
 namespace {
 
 // The whole text as one block of a script file's language; `language` is a constant, of which
-// the element keeps a view.
+// the page keeps a view.
 PageParts WholeFile(ElementKind kind, std::u16string_view language, std::size_t size) {
+  if (!FitsPageRecords(size)) throw std::bad_alloc();  // as ScanPage does
   Element block;
   block.kind = kind;
-  block.content = {0, size};
+  block.content = PageRange::Of({0, size});
   block.closed = true;
-  block.file_language = language;
   PageParts parts;
-  parts.elements.push_back(std::move(block));
+  parts.elements.push_back(block);
+  parts.file_language = language;
   return parts;
 }
 
@@ -108,11 +110,11 @@ std::optional<Document::EndMark> Document::MarkEndAt(std::size_t position) {
 }
 
 bool Document::HasServerCodeIn(TextRange range) const {
-  const std::vector<TextRange>& ranges = parts_.server_ranges;
+  const std::vector<PageRange>& ranges = parts_.server_ranges;
   // The ranges are sorted and do not overlap, so their ends are sorted too.
   const auto first =
       std::upper_bound(ranges.begin(), ranges.end(), range.begin,
-                       [](std::size_t p, const TextRange& server) { return p < server.end; });
+                       [](std::size_t p, const PageRange& server) { return p < server.end; });
   return first != ranges.end() && first->begin < range.end;
 }
 

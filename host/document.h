@@ -61,7 +61,11 @@ class Document {
 
   const PageParts& parts() const { return parts_; }
   // SCRIPT and TITLE elements and server-side blocks, in the order in which they begin.
-  const std::vector<Element>& elements() const { return parts_.elements; }
+  const ElementList& elements() const { return parts_.elements; }
+  // The attributes of `element`'s start tag.
+  AttributeRange AttributesOf(const Element& element) const { return parts_.AttributesOf(element); }
+  // Whole script files: the language of the file; empty for a page.
+  std::u16string_view file_language() const { return parts_.file_language; }
   const std::vector<TagSpan>& metas() const { return parts_.metas; }
   const std::optional<TagSpan>& doctype() const { return parts_.doctype; }
   // The language of the page's classic ASP blocks, as the directive writes it.

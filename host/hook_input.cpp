@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "host/html_chars.h"
 
@@ -27,11 +28,14 @@ constexpr std::array<std::u16string_view, 17> kJavaScriptTypes = {u"application/
                                                                   u"text/x-javascript",
                                                                   u"module"};
 
-const Attribute* FindAttribute(const Element& element, std::u16string_view name) {
-  for (const Attribute& attribute : element.attributes) {
-    if (attribute.name == name) return &attribute;  // the first of duplicates counts, as in HTML
+std::optional<Attribute> FindAttribute(const Document& document, const Element& element,
+                                       std::u16string_view name) {
+  const AttributeRange attributes = document.AttributesOf(element);
+  for (std::size_t i = 0; i < attributes.size(); ++i) {
+    // The first of duplicates counts, as in HTML.
+    if (const Attribute attribute = attributes[i]; attribute.name == name) return attribute;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 bool BlanksServerCode(const Element& element) {
@@ -47,8 +51,8 @@ std::u16string ServerLanguage(const Document& document) {
 
 // The language that a SCRIPT tag without "language" runs in; empty when none is known.
 std::u16string ScriptLanguage(const Document& document, const Element& element) {
-  const Attribute* type = FindAttribute(element, u"type");
-  const Attribute* runat = FindAttribute(element, u"runat");
+  const std::optional<Attribute> type = FindAttribute(document, element, u"type");
+  const std::optional<Attribute> runat = FindAttribute(document, element, u"runat");
   const std::u16string_view type_value = type ? TrimHtmlSpace(type->value) : u"";
   if (runat && SameIgnoringAsciiCase(TrimHtmlSpace(runat->value), u"server") && !type) {
     return ServerLanguage(document);
@@ -72,11 +76,11 @@ std::u16string TagTextFromPage(const Document& document, const Element& element,
     case ElementKind::kScript:
       break;
   }
-  if (!element.file_language.empty()) {
-    return u"SCRIPT language=\"" + std::u16string(element.file_language) + u"\"";
+  if (!document.file_language().empty()) {
+    return u"SCRIPT language=\"" + std::u16string(document.file_language()) + u"\"";
   }
   std::u16string tag(document.Slice(element.tag));
-  if (as_written || FindAttribute(element, u"language") != nullptr) return tag;
+  if (as_written || FindAttribute(document, element, u"language").has_value()) return tag;
   const std::u16string language = ScriptLanguage(document, element);
   if (language.empty()) return tag;
   return tag + u" language=\"" + language + u"\"";
@@ -88,13 +92,13 @@ void HookContentInto(const Document& document, const Element& element, std::u16s
   content->assign(document.Slice(element.content));
   if (BlanksServerCode(element)) {
     const TextRange within = element.content;
-    const std::vector<TextRange>& ranges = document.parts().server_ranges;
+    const std::vector<PageRange>& ranges = document.parts().server_ranges;
     // The ranges are sorted and do not overlap: the first that ends after the content begins.
     auto server = std::upper_bound(ranges.begin(), ranges.end(), within.begin,
-                                   [](std::size_t p, const TextRange& r) { return p < r.end; });
+                                   [](std::size_t p, const PageRange& r) { return p < r.end; });
     for (; server != ranges.end() && server->begin < within.end; ++server) {
-      const std::size_t begin = std::max(server->begin, within.begin);
-      const std::size_t end = std::min(server->end, within.end);
+      const std::size_t begin = std::max<std::size_t>(server->begin, within.begin);
+      const std::size_t end = std::min<std::size_t>(server->end, within.end);
       for (std::size_t p = begin; p < end; ++p) {
         char16_t& unit = (*content)[p - within.begin];
         if (unit != '\r' && unit != '\n') unit = ' ';

@@ -60,8 +60,7 @@ HooksByKind FindHooks(const PluginSet& plugins, std::string_view hook_kind) {
 // The tag text that the hooks are handed, in the code page, and the language that its
 // "language" attribute names, in UTF-8.
 struct HookTag {
-  std::u16string_view written;        // the start tag in the page that it was made from
-  std::u16string_view file_language;  // and the language of a whole script file
+  std::u16string_view written;  // the start tag in the page that it was made from
   std::string ansi;
   std::string language;
 };
@@ -92,14 +91,11 @@ class PageCalls {
     const bool per_page = element.kind == ElementKind::kAsp || element.kind == ElementKind::kPhp;
     if (last && per_page) return *last;
     // Otherwise it follows from the start tag as written (its attributes are read from it) and
-    // the page, or from the language of a whole script file.
+    // the page (or the language of a whole script file, which is the page's too).
     const std::u16string_view written = document_.Slice(element.tag);
-    if (last && written == last->written && element.file_language == last->file_language) {
-      return *last;
-    }
+    if (last && written == last->written) return *last;
     HookTag& tag = last.emplace();
     tag.written = written;
-    tag.file_language = element.file_language;
     tag.ansi = platform::UnicodeToAnsi(PresentedTagText(document_, element, as_written_));
     TTag parsed;
     parsed.SetText(tag.ansi);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -24,6 +25,7 @@ constexpr bool IsTagNameEnd(char32_t c) { return IsHtmlSpace(c) || c == '/' || c
 // Tag and attribute names are kept in small letters, cut one unit past the longest name that
 // the reader looks for, so that a longer name never equals one of them.
 constexpr std::size_t kNameLimit = 16;
+static_assert(kNameLimit + 1 <= UINT8_MAX, "an attribute's record keeps its name's size in a byte");
 
 void AppendNameChar(std::u16string* name, char16_t c) {
   if (name->size() <= kNameLimit) name->push_back(static_cast<char16_t>(AsciiLower(c)));
@@ -80,7 +82,10 @@ class PageScanner {
   // `strides`: step over inert text eight units at a time (false: one unit at a time, the plain
   // form that the tests compare the strides with).
   PageScanner(std::u16string_view text, ServerOpeners openers, bool strides)
-      : text_(text), size_(text.size()), openers_(openers), strides_(strides) {}
+      : text_(text), size_(text.size()), openers_(openers), strides_(strides) {
+    // Every offset and count of the records fits in 32 bits once the text does.
+    if (!FitsPageRecords(size_)) throw std::bad_alloc();
+  }
 
   PageParts Run() && {
     while (pos_ < size_) {
@@ -155,12 +160,12 @@ class PageScanner {
     } else {
       Element element;
       element.kind = block->kind == ServerBlockKind::kAsp ? ElementKind::kAsp : ElementKind::kPhp;
-      element.start = pos_;
-      element.content = block->content;
+      element.start = PageOffset(pos_);
+      element.content = PageRange::Of(block->content);
       element.closed = block->closed;
-      parts_.elements.push_back(std::move(element));
+      parts_.elements.push_back(element);
     }
-    parts_.server_ranges.push_back(block->whole);
+    parts_.server_ranges.push_back(PageRange::Of(block->whole));
     pos_ = block->whole.end;
     // Server code inside a tag or declaration belongs to its text.
     const bool delimited = block->closed && !block->halts;
@@ -471,16 +476,25 @@ class PageScanner {
     const bool script = name == u"script";
     Element element;
     element.kind = script ? ElementKind::kScript : ElementKind::kTitle;
-    element.start = tag_start_;
-    element.tag = {tag_start_ + 1, tag_text_end_};
-    element.content = {pos_, size_};
+    element.start = PageOffset(tag_start_);
+    element.tag = PageRange::Of({tag_start_ + 1, tag_text_end_});
+    element.content = PageRange::Of({pos_, size_});
+    element.first_attribute = PageOffset(parts_.attributes.size());
+    element.attribute_count = PageOffset(attributes_.size());
     for (const PendingAttribute& attribute : attributes_) {
-      // The values as a browser reads them: character references decoded.
-      element.attributes.push_back(
-          {attribute.name, DecodeAttributeValue(Slice(attribute.value)), attribute.has_value});
+      AttributeEntry entry;
+      entry.begin = PageOffset(parts_.attribute_texts.size());
+      entry.name_size = static_cast<uint8_t>(attribute.name.size());
+      entry.has_value = attribute.has_value;
+      parts_.attribute_texts += attribute.name;
+      // The value as a browser reads it: character references decoded.
+      const std::size_t value_begin = parts_.attribute_texts.size();
+      parts_.attribute_texts += DecodeAttributeValue(Slice(attribute.value));
+      entry.value_size = PageOffset(parts_.attribute_texts.size() - value_begin);
+      parts_.attributes.push_back(entry);
     }
     pending_element_ = parts_.elements.size();
-    parts_.elements.push_back(std::move(element));
+    parts_.elements.push_back(element);
     raw_end_name_ = script ? u"script" : u"title";
     html_ = script ? Html::kScriptData : Html::kRawText;
   }
@@ -492,7 +506,7 @@ class PageScanner {
   void CloseRawElement() {
     if (pending_element_) {
       Element& element = parts_.elements[*pending_element_];
-      element.content.end = pos_;
+      element.content.end = PageOffset(pos_);
       element.closed = true;
       pending_element_.reset();
     }

@@ -18,7 +18,8 @@
 
 namespace kpx::host {
 
-// `openers`: kPhpOnly for a PHP file, where "<%" is text.
+// `openers`: kPhpOnly for a PHP file, where "<%" is text. A text longer than kMaxPageText units
+// is more than the records can hold: it throws std::bad_alloc, as memory running out would.
 PageParts ScanPage(std::u16string_view text, ServerOpeners openers = ServerOpeners::kAspAndPhp);
 
 // The same reading one unit at a time, without the strides over inert text that ScanPage takes:

@@ -18,7 +18,7 @@ std::string AnsiToUtf8(std::string_view text) { return Utf16ToUtf8(platform::Ans
 std::size_t ElementEnd(const Document& page, const Element& element) {
   if (!element.closed) return element.content.end;
   if (element.kind == ElementKind::kAsp || element.kind == ElementKind::kPhp) {
-    return std::min(element.content.end + 2, page.text().size());  // "%>" or "?>"
+    return std::min(std::size_t{element.content.end} + 2, page.text().size());  // "%>" or "?>"
   }
   const std::size_t close = page.text().find(u'>', element.content.end);
   return close == std::u16string::npos ? page.text().size() : close + 1;
@@ -27,7 +27,7 @@ std::size_t ElementEnd(const Document& page, const Element& element) {
 // The start tag of a SCRIPT element, the opening delimiter of a server block; nothing for a
 // whole script file.
 UnitRange Opening(const Element& element) {
-  if (element.tag.end > element.tag.begin) return {element.start, element.tag.end + 1};
+  if (element.tag.end > element.tag.begin) return {element.start, std::size_t{element.tag.end} + 1};
   return {element.start, std::max(element.start, element.content.begin)};
 }
 
@@ -69,7 +69,7 @@ std::vector<OutlineBlock> PageResults::Outline(const Document& page) const {
     OutlineBlock out;
     out.tag_name = block.tag_name;
     out.language = block.language;
-    out.range = {element.start, std::max(element.start, ElementEnd(page, element))};
+    out.range = {element.start, std::max<std::size_t>(element.start, ElementEnd(page, element))};
     out.opening = Opening(element);
     for (const OutlineItem& item : block.items) out.items.push_back(item);
     blocks.push_back(std::move(out));

@@ -98,13 +98,14 @@ TEST(DocumentScripts, ClosedFlagStartAndAttributes) {
   EXPECT_TRUE(first.closed);
   EXPECT_EQ(first.start, 2u);
   EXPECT_EQ(document.LineColumnOf(first.start), (LineColumn{2, 1}));
-  ASSERT_EQ(first.attributes.size(), 3u);
-  EXPECT_EQ(first.attributes[0].name, u"type");
-  EXPECT_EQ(first.attributes[0].value, u"text/vbscript");
-  EXPECT_EQ(first.attributes[1].name, u"language");
-  EXPECT_EQ(first.attributes[1].value, u"VBScript");
-  EXPECT_EQ(first.attributes[2].name, u"defer");
-  EXPECT_FALSE(first.attributes[2].has_value);
+  const AttributeRange attributes = document.AttributesOf(first);
+  ASSERT_EQ(attributes.size(), 3u);
+  EXPECT_EQ(attributes[0].name, u"type");
+  EXPECT_EQ(attributes[0].value, u"text/vbscript");
+  EXPECT_EQ(attributes[1].name, u"language");
+  EXPECT_EQ(attributes[1].value, u"VBScript");
+  EXPECT_EQ(attributes[2].name, u"defer");
+  EXPECT_FALSE(attributes[2].has_value);
   EXPECT_FALSE(document.elements()[1].closed);
   EXPECT_EQ(document.elements()[1].content.end, document.text().size());
 }
@@ -271,6 +272,26 @@ TEST(DocumentServer, BlockInsideAStartTagComesAfterItsElement) {
   EXPECT_EQ(document.elements()[0].kind, ElementKind::kScript);
   EXPECT_EQ(document.elements()[1].kind, ElementKind::kAsp);
   EXPECT_EQ(Utf8(document.Slice(document.elements()[0].tag)), "script src=\"<%= base %>/a.js\"");
+}
+
+// The page keeps every element's attributes in one store, in the order the start tags end; the
+// elements put back in the order they begin still find their own.
+TEST(DocumentServer, AttributesFollowTheirElementsPutBackInOrder) {
+  const Document document = Document::Read(
+      "<script a=\"<%= x %>\" b=&lt;2></script><script c>t</script><% y %>"
+      "<title lang=en d=\"<% z %>\">");
+  std::vector<std::string> found;
+  for (const Element& element : document.elements()) {
+    std::string line = std::string(PresentedTagName(element.kind)) + ":";
+    const AttributeRange attributes = document.AttributesOf(element);
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+      line += " " + Utf8(attributes[i].name);
+      if (attributes[i].has_value) line += "=" + Utf8(attributes[i].value);
+    }
+    found.push_back(line);
+  }
+  EXPECT_EQ(found, (Texts{"SCRIPT: a=<%= x %> b=<2", "_ASP:", "SCRIPT: c",
+                          "_ASP:", "TITLE: lang=en d=<% z %>", "_ASP:"}));
 }
 
 TEST(DocumentServer, HookContentKeepsLineBreaksAndReplacesNul) {

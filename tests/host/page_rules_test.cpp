@@ -166,7 +166,7 @@ TEST(PageRules, CharacterReferencesDecideTheScriptLanguage) {
     const Document document = Document::Read(c.page);
     ASSERT_EQ(document.elements().size(), 1u);
     const Element& script = document.elements()[0];
-    EXPECT_EQ(script.attributes[0].value, c.type.empty() ? u"server" : c.type);
+    EXPECT_EQ(document.AttributesOf(script)[0].value, c.type.empty() ? u"server" : c.type);
     EXPECT_EQ(Utf16ToUtf8(PresentedTagText(document, script, false)), c.presented);
     // The tag text itself stays as written.
     EXPECT_EQ(Utf16ToUtf8(PresentedTagText(document, script, true)),
