@@ -129,8 +129,9 @@ struct TagSpan {
 struct PageParts {
   // SCRIPT and TITLE elements and server-side blocks, in the order in which they begin.
   ElementList elements;
-  // The attributes of every element's start tag, element after element, and the texts of their
-  // names and values, one after the other.
+  // The attributes of the elements' start tags, element after element (an element whose start
+  // tag repeats the attributes of the one recorded before it shares its entries), and the texts
+  // of their names and values, one after the other.
   AttributeList attributes;
   std::u16string attribute_texts;
   std::vector<TagSpan> metas;

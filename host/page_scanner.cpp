@@ -479,24 +479,51 @@ class PageScanner {
     element.start = PageOffset(tag_start_);
     element.tag = PageRange::Of({tag_start_ + 1, tag_text_end_});
     element.content = PageRange::Of({pos_, size_});
-    element.first_attribute = PageOffset(parts_.attributes.size());
-    element.attribute_count = PageOffset(attributes_.size());
-    for (const PendingAttribute& attribute : attributes_) {
-      AttributeEntry entry;
-      entry.begin = PageOffset(parts_.attribute_texts.size());
-      entry.name_size = static_cast<uint8_t>(attribute.name.size());
-      entry.has_value = attribute.has_value;
-      parts_.attribute_texts += attribute.name;
-      // The value as a browser reads it: character references decoded.
-      const std::size_t value_begin = parts_.attribute_texts.size();
-      parts_.attribute_texts += DecodeAttributeValue(Slice(attribute.value));
-      entry.value_size = PageOffset(parts_.attribute_texts.size() - value_begin);
-      parts_.attributes.push_back(entry);
-    }
+    KeepAttributes(&element);
     pending_element_ = parts_.elements.size();
     parts_.elements.push_back(element);
     raw_end_name_ = script ? u"script" : u"title";
     html_ = script ? Html::kScriptData : Html::kRawText;
+  }
+
+  // The attributes of the start tag, in the page's store. The start tags of a page mostly repeat
+  // the attributes of the element before (every SCRIPT of a classic ASP page, say): such a tag
+  // shares that element's entries instead of a copy of them.
+  void KeepAttributes(Element* element) {
+    values_.resize(attributes_.size());
+    for (std::size_t i = 0; i < attributes_.size(); ++i) {
+      // The values as a browser reads them: character references decoded.
+      values_[i] = DecodeAttributeValue(Slice(attributes_[i].value));
+    }
+    if (!SameAsLastAttributes()) {
+      last_first_attribute_ = PageOffset(parts_.attributes.size());
+      last_attribute_count_ = PageOffset(attributes_.size());
+      for (std::size_t i = 0; i < attributes_.size(); ++i) {
+        AttributeEntry entry;
+        entry.begin = PageOffset(parts_.attribute_texts.size());
+        entry.name_size = static_cast<uint8_t>(attributes_[i].name.size());
+        entry.value_size = PageOffset(values_[i].size());
+        entry.has_value = attributes_[i].has_value;
+        parts_.attribute_texts += attributes_[i].name;
+        parts_.attribute_texts += values_[i];
+        parts_.attributes.push_back(entry);
+      }
+    }
+    element->first_attribute = last_first_attribute_;
+    element->attribute_count = last_attribute_count_;
+  }
+
+  // Whether the start tag's attributes, values decoded in values_, are those kept last.
+  bool SameAsLastAttributes() const {
+    if (attributes_.size() != last_attribute_count_) return false;
+    for (std::size_t i = 0; i < attributes_.size(); ++i) {
+      const Attribute kept = parts_.AttributeAt(last_first_attribute_ + i);
+      if (kept.name != attributes_[i].name || kept.value != values_[i] ||
+          kept.has_value != attributes_[i].has_value) {
+        return false;
+      }
+    }
+    return true;
   }
 
   // ---- Raw text and script data ----
@@ -590,6 +617,10 @@ class PageScanner {
   bool end_tag_ = false;
   std::u16string tag_name_;
   std::vector<PendingAttribute> attributes_;
+  std::vector<std::u16string> values_;  // theirs, decoded
+  // The entries that the last element's start tag was given.
+  uint32_t last_first_attribute_ = 0;
+  uint32_t last_attribute_count_ = 0;
 
   // The element whose content is being read, and the end tag that ends it.
   std::optional<std::size_t> pending_element_;

@@ -28,6 +28,24 @@ void ExpectSameParts(std::u16string_view text) {
   }
 }
 
+// An element whose start tag repeats the attributes of the one before shares its entries in the
+// page's store: each element's attributes against those of its start tag read alone, where there
+// is nothing to share.
+void ExpectOwnAttributes(std::u16string_view text) {
+  const PageParts parts = ScanPage(text);
+  for (const Element& element : parts.elements) {
+    if (element.kind != ElementKind::kScript && element.kind != ElementKind::kTitle) continue;
+    SCOPED_TRACE(element.start);
+    const PageParts alone =
+        ScanPage(text.substr(element.start, element.content.begin - element.start));
+    ASSERT_FALSE(alone.elements.empty());
+    const AttributeRange shared = parts.AttributesOf(element);
+    const AttributeRange own = alone.AttributesOf(alone.elements.front());
+    ASSERT_EQ(shared.size(), own.size());
+    for (std::size_t i = 0; i < own.size(); ++i) EXPECT_TRUE(shared[i] == own[i]) << i;
+  }
+}
+
 // Markup, comments, declarations, raw text and server-side code in pieces, so that each state
 // is entered often and left at every kind of unit.
 std::u16string PageNoise(std::size_t chars, uint64_t seed) {
@@ -84,6 +102,30 @@ TEST(PageScannerDifferential, GeneratedPages) {
          {&bench::GenerateAspPage, &bench::GenerateHtmlPage, &bench::GeneratePhpScript}) {
       ExpectSameParts(bench::WithLineEnds(generate(200000, 5), line_end));
     }
+  }
+}
+
+TEST(PageScannerDifferential, SharedAttributes) {
+  for (const auto generate : {&bench::GenerateAspPage, &bench::GenerateHtmlPage}) {
+    ExpectOwnAttributes(generate(100000, 7));
+  }
+  // Neighbours that differ in one name, value (as written or only once decoded), value or none,
+  // or number of attributes, with server blocks inside their start tags.
+  static constexpr std::array<std::u16string_view, 14> kTags = {
+      u"<script>",       u"<script a>",           u"<script a=>",          u"<script a=1>",
+      u"<script A='1'>", u"<script a=&#49;>",     u"<script a=2>",         u"<script b=1>",
+      u"<script a=1 b>", u"<script a=\"<%x%>\">", u"<script a=\"<%y%>\">", u"<title a=1>",
+      u"<title>",        u"<script a=1 a=1>"};
+  for (uint64_t seed = 1; seed <= 100; ++seed) {
+    SCOPED_TRACE(seed);
+    bench::Random random(seed);
+    std::u16string text;
+    while (text.size() < 400) {
+      const std::u16string_view tag = kTags[random.Below(kTags.size())];
+      text += tag;
+      text += tag.starts_with(u"<title") ? u"t</title>" : u"s</script>";
+    }
+    ExpectOwnAttributes(text);
   }
 }
 
