@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,32 +20,43 @@ enum FieldIndex : int32_t { kType = 0, kScope = 1, kDtd = 2, kUri = 3 };
 // The field names in FieldIndex order, as the assemble hook looks them up.
 constexpr std::array<std::string_view, 4> kFieldNames = {"type", "scope", "dtd", "uri"};
 
-// Cuts the text up to the first blank from the front of `rest`, together with that one blank;
-// the whole of `rest` when it holds no blank.
-std::string_view CutWord(std::string_view& rest) {
-  std::size_t end = 0;
-  while (end < rest.size() && !IsBlank(static_cast<unsigned char>(rest[end]))) ++end;
-  const std::string_view word = rest.substr(0, end);
-  rest.remove_prefix(end < rest.size() ? end + 1 : end);
+// The parse reads the declaration as a NUL-terminated text, forward: it never measures the text
+// and stops after the second literal, so a declaration of megabytes is read only as far as its
+// fields reach, each byte once (a literal's closing quote is found by the C library's search for
+// a byte, which stops at the NUL); only a literal never closed is read again, to its end.
+
+// Moves `at` past the blanks (and other bytes of value 1 to 32) in front of it.
+void SkipBlanks(const char*& at) {
+  while (IsBlank(static_cast<unsigned char>(*at))) ++at;
+}
+
+// Cuts the text up to the first blank or the end from `at`, and moves `at` past it and that one
+// blank.
+std::string_view CutWord(const char*& at) {
+  const char* end = at;
+  while (*end != '\0' && !IsBlank(static_cast<unsigned char>(*end))) ++end;
+  const std::string_view word(at, static_cast<std::size_t>(end - at));
+  at = *end == '\0' ? end : end + 1;
   return word;
 }
 
-// Cuts a literal from the front of `rest` when it opens with a double quote or an apostrophe:
-// its value runs to the next occurrence of that same byte, which goes with it, and the blanks
-// after it go too. A literal that is never closed takes all of `rest`. Answers the empty text
-// and leaves `rest` alone when no literal opens there.
-std::string_view CutLiteral(std::string_view& rest) {
-  if (rest.empty() || (rest.front() != '"' && rest.front() != '\'')) return {};
-  const char quote = rest.front();
-  rest.remove_prefix(1);
-  const std::size_t close = rest.find(quote);
-  const std::string_view value = rest.substr(0, close);
-  if (close == std::string_view::npos) {
-    rest = {};
-  } else {
-    rest = TrimBlanks(rest.substr(close + 1));
+// Cuts a literal from `at` when one opens there with a double quote or an apostrophe: its value
+// runs to the next occurrence of that same byte, which goes with it, and the blanks after it go
+// too. A literal that is never closed takes the rest of the text but for the blanks that end
+// it. Answers the empty text and leaves `at` alone when no literal opens there.
+std::string_view CutLiteral(const char*& at) {
+  if (*at != '"' && *at != '\'') return {};
+  const char* const open = at + 1;
+  const char* const close = std::strchr(open, *at);
+  if (close == nullptr) {
+    std::string_view value(open);
+    at = open + value.size();
+    while (!value.empty() && static_cast<unsigned char>(value.back()) <= 32) value.remove_suffix(1);
+    return value;
   }
-  return value;
+  at = close + 1;
+  SkipBlanks(at);
+  return std::string_view(open, static_cast<std::size_t>(close - open));
 }
 
 // Appends ` value` when the value is not empty.
@@ -71,17 +83,18 @@ void AppendLiteral(std::string& out, std::string_view value) {
 
 KpxBool KPX_CALL DoctypeParseHook(const char* declaration, char* field_buffer, void* /*unused*/) {
   assert(field_buffer != nullptr);
-  std::string_view rest = TrimBlanks(InputText(declaration));
-  CutWord(rest);  // the tag name, whatever it reads
-  rest = TrimBlanks(rest);
+  const char* at = declaration == nullptr ? "" : declaration;
+  SkipBlanks(at);
+  CutWord(at);  // the tag name, whatever it reads
+  SkipBlanks(at);
 
   std::array<std::string_view, 4> values;
-  values[kType] = CutWord(rest);
-  rest = TrimBlanks(rest);
-  values[kScope] = CutWord(rest);
-  rest = TrimBlanks(rest);
-  values[kDtd] = CutLiteral(rest);
-  values[kUri] = CutLiteral(rest);
+  values[kType] = CutWord(at);
+  SkipBlanks(at);
+  values[kScope] = CutWord(at);
+  SkipBlanks(at);
+  values[kDtd] = CutLiteral(at);
+  values[kUri] = CutLiteral(at);
   // Whatever is left (a third literal, an internal subset, an unquoted identifier) is dropped.
 
   TStringList fields;
