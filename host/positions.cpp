@@ -1,10 +1,14 @@
 #include "host/positions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
+
+#include "common/unit_vectors.h"
 
 namespace kpx::host {
 namespace {
@@ -122,17 +126,6 @@ void PositionIndex::Advance(std::u16string_view text, std::size_t from, std::siz
   *cursor = at;
 }
 
-namespace {
-
-// True when a line ends at `position`: a line feed, or a carriage return that no line feed
-// follows.
-bool LineEndsAt(std::u16string_view text, std::size_t position) {
-  return text[position] == '\n' ||
-         (text[position] == '\r' && (position + 1 == text.size() || text[position + 1] != '\n'));
-}
-
-}  // namespace
-
 std::size_t PositionIndex::InputBytes(const char16_t* units, std::size_t count) const {
   switch (encoding_) {
     case Encoding::kWindows1252:
@@ -149,33 +142,90 @@ std::size_t PositionIndex::InputBytes(const char16_t* units, std::size_t count) 
   return bytes;
 }
 
+namespace {
+
+// The line feeds and carriage returns among `count` units (at most 64) as masks, bit k for unit
+// k, and whether any of them may be a NUL or beyond ASCII. Sixteen units at a time are narrowed
+// to bytes (vec::Narrow), where each test is one comparison for all of them; the rest one at a
+// time.
+struct LineMasks {
+  uint64_t line_feeds = 0;
+  uint64_t returns = 0;
+  bool beyond = false;  // a NUL or a unit beyond ASCII; a DEL may be counted too
+};
+
+LineMasks LineMasksOf(const char16_t* units, std::size_t count) {
+  constexpr std::size_t kStep = 2 * vec::kLanes;
+  LineMasks masks;
+  vec::ByteMarks beyond{};
+  std::size_t k = 0;
+  for (; count - k >= kStep; k += kStep) {
+    vec::Units first, second;
+    std::memcpy(&first, units + k, sizeof first);
+    std::memcpy(&second, units + k + vec::kLanes, sizeof second);
+    const vec::Bytes bytes = vec::Narrow(first, second);
+    masks.line_feeds |= uint64_t{vec::ByteMask(bytes == '\n')} << k;
+    masks.returns |= uint64_t{vec::ByteMask(bytes == '\r')} << k;
+    // As signed bytes, ASCII other than NUL and DEL narrows to 1..0x7E, and a NUL, a DEL or a
+    // unit beyond ASCII to 0, 0x7F or below 0.
+    const vec::ByteMarks narrowed = std::bit_cast<vec::ByteMarks>(bytes);
+    beyond |= (narrowed < 1) | (narrowed == 0x7F);
+  }
+  masks.beyond = vec::ByteMask(beyond) != 0;
+  for (; k < count; ++k) {
+    const char16_t unit = units[k];
+    masks.line_feeds |= uint64_t{unit == '\n'} << k;
+    masks.returns |= uint64_t{unit == '\r'} << k;
+    masks.beyond |= static_cast<uint16_t>(unit - 1) >= 0x7F;
+  }
+  return masks;
+}
+
+// The number of bits set, in a few instructions on any processor: std::popcount calls a library
+// function where the target has no instruction for it.
+constexpr std::size_t BitCount(uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555u;
+  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
+}
+static_assert(BitCount(0) == 0 && BitCount(~uint64_t{0}) == 64 &&
+              BitCount(0x8000000000000101u) == 3);
+
+}  // namespace
+
 // Most runs of text hold no NUL, no surrogate and no unit that stands for fewer bytes than its
 // value says. There every unit is one column and its input size follows from its value, and a
-// line ends at every line feed and at every carriage return that no line feed follows, so
-// counting those and finding the last one moves the cursor: passes that compile to a few wide
-// instructions per unit, where Advance takes a branch or two. CR LF text goes as fast as text
-// with line feeds; a run beyond ASCII takes a second such pass for its UTF-8 widths.
+// line ends at every line feed and at every carriage return that no line feed follows, so the
+// line ends as a bit mask per 64 units, their count and the highest of them move the cursor:
+// a few wide instructions per sixteen units, where Advance takes a branch or two per unit. CR LF
+// text goes as fast as text with line feeds; a run beyond ASCII takes a second pass for its UTF-8
+// widths.
 bool PositionIndex::AdvanceOverPlainLines(std::u16string_view text, std::size_t from,
                                           std::size_t to, Cursor* cursor) const {
   if (from == to) return true;
   const char16_t* const units = text.data();
+  std::size_t line_ends = 0;
+  std::size_t line_start = from;  // after the last line end
+  bool beyond = false;
+  for (std::size_t at = from; at < to; at += 64) {
+    const std::size_t count = std::min<std::size_t>(64, to - at);
+    const LineMasks masks = LineMasksOf(units + at, count);
+    beyond |= masks.beyond;
+    // A carriage return ends a line unless a line feed follows it: the next unit of the masks,
+    // or for the last one the unit after them (after the run, the text's own next unit).
+    const bool feed_after = at + count < text.size() && units[at + count] == '\n';
+    const uint64_t followed = (masks.line_feeds >> 1) | (uint64_t{feed_after} << (count - 1));
+    const uint64_t ends = masks.line_feeds | (masks.returns & ~followed);
+    if (ends == 0) continue;
+    line_ends += BitCount(ends);
+    line_start = at + 64 - static_cast<std::size_t>(std::countl_zero(ends));
+  }
   // Counters as wide as the units, which a block of kCheckpointSpan units cannot overflow, so
   // that the counting works on many units at once.
   static_assert(kCheckpointSpan <= UINT16_MAX);
-  // First the line ends, and whether every unit is ASCII other than NUL, which is the most
-  // common run: then nothing else needs counting.
-  uint16_t line_ends = 0;
-  uint16_t beyond = 0;  // NULs and units beyond ASCII
-  for (std::size_t position = from; position + 1 < to; ++position) {
-    const char16_t unit = units[position];
-    beyond |= static_cast<uint16_t>(unit - 1) >= 0x7F;
-    line_ends += (unit == '\n') | ((unit == '\r') & (units[position + 1] != '\n'));
-  }
-  const char16_t last = units[to - 1];
-  beyond |= static_cast<uint16_t>(last - 1) >= 0x7F;
-  line_ends += LineEndsAt(text, to - 1);
   uint16_t wide = 0;  // UTF-8 bytes beyond the first of each unit
-  if (beyond != 0) {
+  if (beyond) {
     uint16_t others = 0;  // NULs and surrogates
     for (std::size_t position = from; position < to; ++position) {
       const char16_t unit = units[position];
@@ -196,11 +246,6 @@ bool PositionIndex::AdvanceOverPlainLines(std::u16string_view text, std::size_t 
     return true;
   }
   cursor->line += line_ends;
-  // The last line end, found from the end: a line feed, or a carriage return, which no line
-  // feed follows unless it is the last unit of the run (any other one's line feed comes first).
-  std::size_t line_start = to;
-  if (!LineEndsAt(text, to - 1)) --line_start;
-  while (units[line_start - 1] != '\n' && units[line_start - 1] != '\r') --line_start;
   cursor->column = to - line_start + 1;
   cursor->line_start = line_start;
   // The line's start from the end: the units after the last line end are the fewer, mostly.
