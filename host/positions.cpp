@@ -157,7 +157,11 @@ struct LineMasks {
 LineMasks LineMasksOf(const char16_t* units, std::size_t count) {
   constexpr std::size_t kStep = 2 * vec::kLanes;
   LineMasks masks;
-  vec::ByteMarks beyond{};
+  // The lowest and the highest byte of the narrowed units, as unsigned bytes.
+  using Octets = unsigned char __attribute__((vector_size(16)));
+  Octets lowest, highest;
+  std::memset(&lowest, 0xFF, sizeof lowest);
+  std::memset(&highest, 0, sizeof highest);
   std::size_t k = 0;
   for (; count - k >= kStep; k += kStep) {
     vec::Units first, second;
@@ -166,11 +170,13 @@ LineMasks LineMasksOf(const char16_t* units, std::size_t count) {
     const vec::Bytes bytes = vec::Narrow(first, second);
     masks.line_feeds |= uint64_t{vec::ByteMask(bytes == '\n')} << k;
     masks.returns |= uint64_t{vec::ByteMask(bytes == '\r')} << k;
-    // As signed bytes, ASCII other than NUL and DEL narrows to 1..0x7E, and a NUL, a DEL or a
-    // unit beyond ASCII to 0, 0x7F or below 0.
-    const vec::ByteMarks narrowed = std::bit_cast<vec::ByteMarks>(bytes);
-    beyond |= (narrowed < 1) | (narrowed == 0x7F);
+    const Octets octets = std::bit_cast<Octets>(bytes);
+    lowest = octets < lowest ? octets : lowest;
+    highest = octets > highest ? octets : highest;
   }
+  // ASCII other than NUL and DEL narrows to 1..0x7E, a NUL to 0, a DEL or a unit beyond ASCII to
+  // 0x7F and up.
+  const auto beyond = std::bit_cast<vec::ByteMarks>((lowest == 0) | (highest >= 0x7F));
   masks.beyond = vec::ByteMask(beyond) != 0;
   for (; k < count; ++k) {
     const char16_t unit = units[k];
