@@ -20,6 +20,7 @@
 #include "host/encoding.h"
 #include "host/indexed_text.h"
 #include "host/page_parts.h"
+#include "host/position_cursor.h"
 #include "host/positions.h"
 
 namespace kpx::host {
@@ -57,6 +58,8 @@ class Document {
   std::size_t OffsetOf(LineColumn at, ColumnUnit unit = ColumnUnit::kChar) const {
     return positions_.OffsetOf(text_, at, unit);
   }
+  // The same answers for positions asked mostly in text order, each walking on from the last.
+  PositionCursor Cursor() const { return PositionCursor(positions_, text_); }
   bool HasNulIn(TextRange range) const;
 
   const PageParts& parts() const { return parts_; }

@@ -71,6 +71,7 @@ class PositionIndex {
 
  private:
   friend class PositionIndexBuilder;
+  friend class PositionCursor;
 
   // Where the text stands at a position: its line and column in characters, where the line
   // begins (as an offset and in the input), the offset in the input and the NULs before it.

@@ -1,7 +1,9 @@
 // The text format: one line per block, item, problem or field, each placed as FILE:LINE:COL.
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "host/page_render.h"
@@ -9,42 +11,64 @@
 namespace kpx::host {
 namespace {
 
-// Appends "FILE:LINE:COL" in place: the outline of a big page has a line per item, and
-// building each line from temporary strings would cost several allocations a line.
-void AppendWhere(const PageResult& result, std::size_t position, ColumnUnit unit,
-                 std::string* text) {
-  const LineColumn at = result.document.LineColumnOf(position, unit);
-  char digits[24];
-  text->append(result.name);
-  text->push_back(':');
-  text->append(digits, std::to_chars(digits, digits + sizeof digits, at.line).ptr);
-  text->push_back(':');
-  text->append(digits, std::to_chars(digits, digits + sizeof digits, at.column).ptr);
+// The longest that a line or a column number can be written.
+constexpr std::size_t kNumberDigits = 20;
+
+char* Put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
+
+// Writes "FILE:LINE:COL" at `out`, which has room for the name and 2 + 2 * kNumberDigits more.
+char* PutWhere(std::string_view name, LineColumn at, char* out) {
+  out = Put(out, name);
+  *out++ = ':';
+  out = std::to_chars(out, out + kNumberDigits, at.line).ptr;
+  *out++ = ':';
+  return std::to_chars(out, out + kNumberDigits, at.column).ptr;
+}
+
+// Appends a line of at most `most` bytes in place: the outline of a big page has a line per
+// item, which is written straight into the text's buffer, numbers and all, with no temporary
+// strings and one size check a line.
+template <typename WriteLine>
+void AppendLine(std::size_t most, std::string* text, WriteLine write_line) {
+  const std::size_t start = text->size();
+  text->resize(start + most);
+  char* const begin = text->data();
+  text->resize(static_cast<std::size_t>(write_line(begin + start) - begin));
+}
+
+// Appends "FILE:LINE:COL".
+void AppendWhere(std::string_view name, LineColumn at, std::string* text) {
+  AppendLine(name.size() + 2 + 2 * kNumberDigits, text,
+             [&](char* out) { return PutWhere(name, at, out); });
 }
 
 // "FILE:L:C: KIND LANGUAGE"
-void AppendBlockLine(const PageResult& result, const Block& block, ColumnUnit unit,
-                     std::string* text) {
-  AppendWhere(result, block.start, unit, text);
-  *text += ": ";
-  *text += block.tag_name;
-  if (!block.language.empty()) {
-    text->push_back(' ');
-    *text += block.language;
-  }
-  text->push_back('\n');
+void AppendBlockLine(std::string_view name, LineColumn at, const Block& block, std::string* text) {
+  const std::size_t most =
+      name.size() + 2 + 2 * kNumberDigits + 4 + block.tag_name.size() + block.language.size();
+  AppendLine(most, text, [&](char* out) {
+    out = Put(PutWhere(name, at, out), ": ");
+    out = Put(out, block.tag_name);
+    if (!block.language.empty()) {
+      *out++ = ' ';
+      out = Put(out, block.language);
+    }
+    *out++ = '\n';
+    return out;
+  });
 }
 
 // "  FILE:L:C: LABEL [LANGUAGE]"
-void AppendItemLine(const PageResult& result, const OutlineItem& item, ColumnUnit unit,
+void AppendItemLine(std::string_view name, LineColumn at, const OutlineItem& item,
                     std::string* text) {
-  *text += "  ";
-  AppendWhere(result, item.range.begin, unit, text);
-  *text += ": ";
-  *text += item.label;
-  *text += " [";
-  *text += item.language;
-  *text += "]\n";
+  const std::size_t most =
+      name.size() + 2 + 2 * kNumberDigits + 8 + item.label.size() + item.language.size();
+  AppendLine(most, text, [&](char* out) {
+    out = PutWhere(name, at, Put(out, "  "));
+    out = Put(Put(out, ": "), item.label);
+    out = Put(Put(out, " ["), item.language);
+    return Put(out, "]\n");
+  });
 }
 
 std::string NoBlocksLine(const PageResult& result) { return result.name + ": no script blocks\n"; }
@@ -58,21 +82,33 @@ class TextOutlineStream : public OutlineStream {
 
   void OnBlock(const PageResult& page, Block&& block) override {
     blocks_ = true;
-    AppendBlockLine(page, block, unit_, &text_);
+    AppendBlockLine(page.name, Place(page, block.start), block, &text_);
     WriteFullPiece();
   }
   void OnItem(const PageResult& page, OutlineItem&& item) override {
-    AppendItemLine(page, item, unit_, &text_);
+    AppendItemLine(page.name, Place(page, item.range.begin), item, &text_);
     WriteFullPiece();
   }
   bool Finish(const PageResult& page) override {
     if (!blocks_) text_ = NoBlocksLine(page);
     Write();
+    placed_ = nullptr;
+    cursor_.reset();
     return written_;
   }
 
  private:
   static constexpr std::size_t kPiece = 64 * 1024;
+
+  // Blocks and their items come in text order, mostly: each line is placed by walking on from
+  // the line before.
+  LineColumn Place(const PageResult& page, std::size_t position) {
+    if (placed_ != &page.document) {
+      placed_ = &page.document;
+      cursor_.emplace(page.document.Cursor());
+    }
+    return cursor_->LineColumnOf(position, unit_);
+  }
 
   void WriteFullPiece() {
     if (text_.size() >= kPiece) Write();
@@ -87,6 +123,8 @@ class TextOutlineStream : public OutlineStream {
   std::string text_;
   bool blocks_ = false;
   bool written_ = true;
+  const Document* placed_ = nullptr;  // the document that cursor_ walks
+  std::optional<PositionCursor> cursor_;
 };
 
 class TextRenderer : public PageRenderer {
@@ -117,18 +155,19 @@ class TextRenderer : public PageRenderer {
  private:
   std::string Where(const PageResult& result, std::size_t position) const {
     std::string text;
-    AppendWhere(result, position, options_.unit, &text);
+    AppendWhere(result.name, result.document.LineColumnOf(position, options_.unit), &text);
     return text;
   }
 
   // At least the size of Outline's text: line and column numbers are no longer than the largest
-  // that the page can have.
+  // that the page can have, and a line's room for numbers of any length (AppendLine) takes at
+  // most 2 * kNumberDigits more.
   std::size_t OutlineSizeBound(const PageResult& result) const {
     const Document& document = result.document;
     const std::size_t units = document.text().size();
     const std::size_t largest = std::max(units, document.ByteOffset(units)) + 1;
     const std::size_t where = result.name.size() + 2 + 2 * std::to_string(largest).size();
-    std::size_t size = 0;
+    std::size_t size = 2 * kNumberDigits;
     for (const Block& block : result.blocks) {
       size += where + 4 + block.tag_name.size() + block.language.size();
       for (const OutlineItem& item : block.items) {
@@ -145,10 +184,12 @@ class TextRenderer : public PageRenderer {
     // Reserved once, the text is never copied to a bigger buffer while the page is held; the
     // pages of the reserve that the lines do not reach are never touched.
     text.reserve(OutlineSizeBound(result));
+    PositionCursor cursor = result.document.Cursor();
     for (const Block& block : result.blocks) {
-      AppendBlockLine(result, block, options_.unit, &text);
+      AppendBlockLine(result.name, cursor.LineColumnOf(block.start, options_.unit), block, &text);
       for (const OutlineItem& item : block.items) {
-        AppendItemLine(result, item, options_.unit, &text);
+        AppendItemLine(result.name, cursor.LineColumnOf(item.range.begin, options_.unit), item,
+                       &text);
       }
     }
     return text;

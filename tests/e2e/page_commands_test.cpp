@@ -404,6 +404,57 @@ TEST(PageCommands, TextOutlineWrittenInPiecesIsTheWholePagesText) {
   }
 }
 
+// The outline's text lines are written in place, numbers and all, and placed by a cursor that
+// walks on from the line before. Against the plain form: each line joined from strings, placed
+// by the document's own lookup. With BenchProbe, whose tree hook reports a label per unit of the
+// content, there are labels beyond ASCII and items in many orders; the page has CR LF, CR and LF
+// line ends and characters of every width.
+TEST(PageCommands, TextOutlineLinesEqualTheLinesJoinedFromStrings) {
+  std::string page = "<%@ Language=VBScript %>\r\n<title>t\xC3\xA9</title>\r";
+  for (int k = 0; k < 400; ++k) {
+    const std::string n = std::to_string(k);
+    page += "<p>\xE6\x97\xA5\xF0\x9F\x98\x80" + n + "</p><% Function F" + n + "(a)\r\n  F" + n +
+            " = a\rEnd Function %>\n<script>function f" + n + "(){}\r\nvar g\xC3\xA9 = " + n +
+            ";</script>" + std::string(k % 300, ' ') + "\r\n";
+  }
+  const std::string name = "outline page.asp";
+  const kpx::testing::ScopedTempDir folder;
+  const InFolder in_folder(folder.path());
+  folder.File(name, page);
+  const PluginSet with_probe = LoadPlugins({KPX_E2E_TREELINE, KPX_E2E_PROBE});
+  ASSERT_TRUE(with_probe.failures.empty());
+  for (const PluginSet* plugins : {&Plugins(), &with_probe}) {
+    RunOptions run;
+    run.outline = true;
+    const PageResult result = RunPageText(*plugins, Utf8ToUtf16(page), name, run);
+    for (const ColumnUnit unit : {ColumnUnit::kChar, ColumnUnit::kUtf16, ColumnUnit::kByte}) {
+      SCOPED_TRACE(ColumnUnitName(unit));
+      const auto where = [&](std::size_t position) {
+        const LineColumn at = result.document.LineColumnOf(position, unit);
+        return name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
+      };
+      std::string expected;
+      for (const Block& block : result.blocks) {
+        expected += where(block.start) + block.tag_name +
+                    (block.language.empty() ? "" : " " + block.language) + "\n";
+        for (const OutlineItem& item : block.items) {
+          expected += "  " + where(item.range.begin) + item.label + " [" + item.language + "]\n";
+        }
+      }
+      ASSERT_GE(result.blocks.size(), 800u);
+      PageOptions options = Files({name});
+      options.column_unit = unit;
+      std::istringstream in;
+      std::ostringstream out, err;
+      ASSERT_EQ(RunOutline(options, *plugins, {in, out, err}), 0) << err.str();
+      EXPECT_EQ(out.str(), expected);
+      RenderOptions render;
+      render.unit = unit;
+      EXPECT_EQ(MakeTextRenderer(PageCommand::kOutline, render)->Page(result), expected);
+    }
+  }
+}
+
 // Output that cannot be written is an error, said once, and nothing more is tried.
 TEST(PageErrors, AFailedWriteIsAnError) {
   const InFolder in_folder(kExamples);
