@@ -121,6 +121,10 @@ class PageCalls {
     return HookContentText(document_, element, &content_);
   }
 
+  // The item that the tree hooks' items are converted into, one for the page, so that a sink
+  // that only reads it keeps its buffers from block to block.
+  OutlineItem& Item() { return item_; }
+
  private:
   Document& document_;  // its text takes a NUL mark while a hook reads a block
   bool as_written_;
@@ -130,20 +134,24 @@ class PageCalls {
   std::u16string content_;
   std::string item_language_ansi_;
   std::string item_language_;
+  OutlineItem item_;
 };
 
-// A hook's label in UTF-8, written into `out`. Labels are mostly ASCII, copied unit by unit
-// into the buffer that `out` has already; any other goes through the full conversion.
+// A hook's label in UTF-8, written into `out`. Labels are mostly ASCII: measured and checked in
+// one pass, then narrowed unit by unit into the buffer that `out` has already; any other goes
+// through the full conversion.
 void LabelToUtf8(const char16_t* label, std::string* out) {
   out->clear();
   if (label == nullptr) return;
-  for (const char16_t* unit = label; *unit != u'\0'; ++unit) {
-    if (*unit >= 0x80) {
-      *out = Utf16ToUtf8(label);
-      return;
-    }
-    out->push_back(static_cast<char>(*unit));
+  char16_t any = 0;  // every unit or'ed: 0x80 and up when one is beyond ASCII
+  std::size_t size = 0;
+  for (; label[size] != u'\0'; ++size) any |= label[size];
+  if (any >= 0x80) {
+    *out = Utf16ToUtf8(std::u16string_view(label, size));
+    return;
   }
+  out->resize(size);
+  std::copy(label, label + size, out->begin());
 }
 
 // Keeps the outline in the page's records.
@@ -176,7 +184,7 @@ void OutlineElement(PageCalls& calls, const Element& element, OutlineSink& sink,
   sink.OnBlock(result, std::move(block));
   // Each item is converted as the hook reports it, so that the hook's own form of the labels is
   // never held beside the page's.
-  OutlineItem item;  // one for all, so that a sink that only reads it keeps its buffers
+  OutlineItem& item = calls.Item();
   const auto each = [&](const TreeItemView& reported) {
     LabelToUtf8(reported.label, &item.label);
     item.language = calls.ItemLanguage(reported.language);

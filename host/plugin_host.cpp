@@ -120,13 +120,13 @@ std::optional<std::string> BufferText(const HostBuffer& buffer, const char* name
 }
 
 struct TreeCollector {
-  const std::function<bool(const TreeItemView&)>* each = nullptr;
+  TreeItemFunction each;
 };
 
 KpxBool KPX_CALL OnTreeItem(const TTreeItem* item, void* user_data) {
   const auto* collector = static_cast<const TreeCollector*>(user_data);
   if (item == nullptr) return 1;
-  return (*collector->each)({item->Label, item->Start, item->End, item->Language}) ? 1 : 0;
+  return collector->each({item->Label, item->Start, item->End, item->Language}) ? 1 : 0;
 }
 
 struct CheckCollector {
@@ -334,9 +334,8 @@ std::string ResolvePluginPath(const std::string& name, const std::string& folder
 // ---- Hook calls ----
 
 void CallTreeHookEach(TTreeHook hook, const char* tag_text, const char16_t* content,
-                      const std::function<bool(const TreeItemView&)>& each) {
-  TreeCollector collector;
-  collector.each = &each;
+                      TreeItemFunction each) {
+  TreeCollector collector{each};
   const InsideModule inside(hook);
   hook(tag_text, content, &OnTreeItem, &collector);
 }

@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/host_binding.h"
@@ -149,12 +150,32 @@ struct TreeItemView {
   const char* language = nullptr;
 };
 
+// The caller's item callback, referred to where it stands: a std::function made from a lambda
+// that captures more than two references allocates, once per hook call, and a block's call is
+// short. Holds for as long as the callable it refers to.
+class TreeItemFunction {
+ public:
+  template <typename Callable>
+  requires(!std::is_same_v<std::remove_cvref_t<Callable>, TreeItemFunction>)
+      TreeItemFunction(Callable&& callable)  // NOLINT: implicit, like std::function
+      : object_(const_cast<void*>(static_cast<const void*>(std::addressof(callable)))),
+        call_([](void* object, const TreeItemView& item) -> bool {
+          return (*static_cast<std::remove_reference_t<Callable>*>(object))(item);
+        }) {}
+
+  bool operator()(const TreeItemView& item) const { return call_(object_, item); }
+
+ private:
+  void* object_;
+  bool (*call_)(void* object, const TreeItemView& item);
+};
+
 // Calls a tree hook and hands each item to `each` as the hook reports it (a null item pointer is
 // passed over); the callback answers the hook what `each` answers, false to stop. Nothing is
 // kept: a caller that wants the items of a big block without holding them twice converts them
 // in `each`.
 void CallTreeHookEach(TTreeHook hook, const char* tag_text, const char16_t* content,
-                      const std::function<bool(const TreeItemView&)>& each);
+                      TreeItemFunction each);
 
 // One problem report that a check hook handed to the host callback. `symbol` is the position
 // that Symbol points at: (Symbol - content address) / 2.
