@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "markwell/doctype_plugin.h"
 #include "tests/markwell/guarded_buffer.h"
+#include "tests/perf/escaped_bytes.h"
 
 namespace kpx {
 namespace {
@@ -67,24 +68,8 @@ std::optional<std::string> PlainFieldText(std::string_view declaration) {
   return text;
 }
 
-std::string Escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text.substr(0, 200)) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 32 && b < 127) {
-      out += c;
-    } else {
-      constexpr char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-  }
-  return out;
-}
-
 void ExpectSameAsThePlainReading(const std::string& declaration) {
-  SCOPED_TRACE("declaration: " + Escaped(declaration));
+  SCOPED_TRACE("declaration: " + EscapedBytes(declaration.substr(0, 200)));
   GuardedBuffer buffer;
   EXPECT_EQ(DoctypeParseHook(declaration.c_str(), buffer.data(), nullptr), 0);
   ASSERT_TRUE(buffer.GuardsIntact());

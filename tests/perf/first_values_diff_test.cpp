@@ -11,6 +11,7 @@
 #include "bench/inputs.h"
 #include "common/first_values.h"
 #include "common/string_list.h"
+#include "tests/perf/escaped_bytes.h"
 
 namespace kpx {
 namespace {
@@ -36,22 +37,6 @@ void ExpectSameAsTheList(std::string_view text) {
     FirstValuesOf(text, std::span(kNames).subspan(k, 1), alone);
     ASSERT_EQ(alone[0], list.ValueOf(kNames[k]));
   }
-}
-
-std::string Escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 32 && b < 127) {
-      out += c;
-    } else {
-      constexpr char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-  }
-  return out;
 }
 
 TEST(FirstValuesOfDifferential, TrickyTexts) {
@@ -95,7 +80,7 @@ TEST(FirstValuesOfDifferential, TrickyTexts) {
       "Type=HTML\r\nSCOPE=public\r\nDtD=-//x//EN\r\nURI=x.dtd\r\n",
   };
   for (const std::string& text : texts) {
-    SCOPED_TRACE("text: " + Escaped(text));
+    SCOPED_TRACE("text: " + EscapedBytes(text));
     ExpectSameAsTheList(text);
   }
 }
@@ -136,7 +121,7 @@ TEST(FirstValuesOfDifferential, GeneratedTexts) {
   bench::Random random(18);
   for (int round = 0; round < 20000; ++round) {
     const std::string text = RandomText(random);
-    SCOPED_TRACE("text: " + Escaped(text));
+    SCOPED_TRACE("text: " + EscapedBytes(text));
     ExpectSameAsTheList(text);
     if (::testing::Test::HasFatalFailure()) return;
   }
