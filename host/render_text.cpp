@@ -36,6 +36,36 @@ void AppendLine(std::size_t most, std::string* text, WriteLine write_line) {
   text->resize(static_cast<std::size_t>(write_line(begin + start) - begin));
 }
 
+// A piece of the streamed outline: lines are written in place into bytes that stay sized, the
+// text being the first size() of them, so that a line takes one comparison for its room instead
+// of growing a string (which writes zeros into the room first) and cutting it back.
+class Piece {
+ public:
+  explicit Piece(std::size_t capacity) : bytes_(capacity, '\0') {}
+
+  std::string_view text() const { return {bytes_.data(), size_}; }
+  std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+
+  // A line of at most `most` bytes, which `write_line` writes at the pointer it is given and
+  // returns the end of.
+  template <typename WriteLine>
+  void Append(std::size_t most, WriteLine write_line) {
+    if (bytes_.size() - size_ < most) bytes_.resize(std::max(2 * bytes_.size(), size_ + most));
+    char* const begin = bytes_.data();
+    size_ = static_cast<std::size_t>(write_line(begin + size_) - begin);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t size_ = 0;
+};
+
+template <typename WriteLine>
+void AppendLine(std::size_t most, Piece* piece, WriteLine write_line) {
+  piece->Append(most, write_line);
+}
+
 // Appends "FILE:LINE:COL".
 void AppendWhere(std::string_view name, LineColumn at, std::string* text) {
   AppendLine(name.size() + 2 + 2 * kNumberDigits, text,
@@ -43,7 +73,8 @@ void AppendWhere(std::string_view name, LineColumn at, std::string* text) {
 }
 
 // "FILE:L:C: KIND LANGUAGE"
-void AppendBlockLine(std::string_view name, LineColumn at, const Block& block, std::string* text) {
+template <typename Text>
+void AppendBlockLine(std::string_view name, LineColumn at, const Block& block, Text* text) {
   const std::size_t most =
       name.size() + 2 + 2 * kNumberDigits + 4 + block.tag_name.size() + block.language.size();
   AppendLine(most, text, [&](char* out) {
@@ -59,8 +90,8 @@ void AppendBlockLine(std::string_view name, LineColumn at, const Block& block, s
 }
 
 // "  FILE:L:C: LABEL [LANGUAGE]"
-void AppendItemLine(std::string_view name, LineColumn at, const OutlineItem& item,
-                    std::string* text) {
+template <typename Text>
+void AppendItemLine(std::string_view name, LineColumn at, const OutlineItem& item, Text* text) {
   const std::size_t most =
       name.size() + 2 + 2 * kNumberDigits + 8 + item.label.size() + item.language.size();
   AppendLine(most, text, [&](char* out) {
@@ -76,9 +107,8 @@ std::string NoBlocksLine(const PageResult& result) { return result.name + ": no 
 // The text outline of a page written as the hooks report it, in pieces of about kPiece bytes.
 class TextOutlineStream : public OutlineStream {
  public:
-  TextOutlineStream(ColumnUnit unit, TextWriter write) : unit_(unit), write_(std::move(write)) {
-    text_.reserve(kPiece + kPiece / 4);
-  }
+  TextOutlineStream(ColumnUnit unit, TextWriter write)
+      : unit_(unit), write_(std::move(write)), text_(kPiece + kPiece / 4) {}
 
   void OnBlock(const PageResult& page, Block&& block) override {
     blocks_ = true;
@@ -90,7 +120,10 @@ class TextOutlineStream : public OutlineStream {
     WriteFullPiece();
   }
   bool Finish(const PageResult& page) override {
-    if (!blocks_) text_ = NoBlocksLine(page);
+    if (!blocks_) {
+      const std::string line = NoBlocksLine(page);
+      text_.Append(line.size(), [&](char* out) { return Put(out, line); });
+    }
     Write();
     placed_ = nullptr;
     cursor_.reset();
@@ -114,13 +147,13 @@ class TextOutlineStream : public OutlineStream {
     if (text_.size() >= kPiece) Write();
   }
   void Write() {
-    if (written_ && !text_.empty()) written_ = write_(text_);
+    if (written_ && text_.size() != 0) written_ = write_(text_.text());
     text_.clear();
   }
 
   ColumnUnit unit_;
   TextWriter write_;
-  std::string text_;
+  Piece text_;
   bool blocks_ = false;
   bool written_ = true;
   const Document* placed_ = nullptr;  // the document that cursor_ walks

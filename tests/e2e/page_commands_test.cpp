@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/platform.h"
@@ -408,7 +409,7 @@ TEST(PageCommands, TextOutlineWrittenInPiecesIsTheWholePagesText) {
 // walks on from the line before. Against the plain form: each line joined from strings, placed
 // by the document's own lookup. With BenchProbe, whose tree hook reports a label per unit of the
 // content, there are labels beyond ASCII and items in many orders; the page has CR LF, CR and LF
-// line ends and characters of every width.
+// line ends, characters of every width and a label longer than a piece of the output.
 TEST(PageCommands, TextOutlineLinesEqualTheLinesJoinedFromStrings) {
   std::string page = "<%@ Language=VBScript %>\r\n<title>t\xC3\xA9</title>\r";
   for (int k = 0; k < 400; ++k) {
@@ -417,16 +418,22 @@ TEST(PageCommands, TextOutlineLinesEqualTheLinesJoinedFromStrings) {
             " = a\rEnd Function %>\n<script>function f" + n + "(){}\r\nvar g\xC3\xA9 = " + n +
             ";</script>" + std::string(k % 300, ' ') + "\r\n";
   }
+  // With the real plug-ins, a line longer than a whole piece of the output in the middle.
+  const std::size_t half = page.find("<p>", page.size() / 2);
+  const std::string long_label = page.substr(0, half) + "<script>function " +
+                                 std::string(100000, 'n') + "() {}</script>\n" + page.substr(half);
   const std::string name = "outline page.asp";
   const kpx::testing::ScopedTempDir folder;
   const InFolder in_folder(folder.path());
-  folder.File(name, page);
   const PluginSet with_probe = LoadPlugins({KPX_E2E_TREELINE, KPX_E2E_PROBE});
   ASSERT_TRUE(with_probe.failures.empty());
-  for (const PluginSet* plugins : {&Plugins(), &with_probe}) {
+  const std::pair<const PluginSet*, const std::string*> runs[] = {{&Plugins(), &long_label},
+                                                                  {&with_probe, &page}};
+  for (const auto& [plugins, text] : runs) {
+    folder.File(name, *text);
     RunOptions run;
     run.outline = true;
-    const PageResult result = RunPageText(*plugins, Utf8ToUtf16(page), name, run);
+    const PageResult result = RunPageText(*plugins, Utf8ToUtf16(*text), name, run);
     for (const ColumnUnit unit : {ColumnUnit::kChar, ColumnUnit::kUtf16, ColumnUnit::kByte}) {
       SCOPED_TRACE(ColumnUnitName(unit));
       const auto where = [&](std::size_t position) {
