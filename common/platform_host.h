@@ -5,7 +5,6 @@
 #ifndef KPX_COMMON_PLATFORM_HOST_H_
 #define KPX_COMMON_PLATFORM_HOST_H_
 
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -59,16 +58,6 @@ void InstallCrashReport(int exit_status);
 // Sets the crash note: a NUL-terminated line that stays valid while it is set, or null for none.
 // Answers the note it replaces. Called from the one thread that calls the modules.
 const char* SetCrashNote(const char* note);
-
-// ---- Memory ----
-// A hint for a big buffer that is about to be filled for the first time: the whole large pages
-// inside [data, data + bytes) are to be backed by large pages (Linux: transparent huge pages),
-// so that filling them takes one page fault per large page instead of one per page. Given only
-// while the system has at least twice as many large blocks free as the range needs: without
-// them it would compact memory on the spot, which stalls longer than the faults it saves. The
-// contents never change; nothing happens where the system has no such pages (Windows gives
-// them only to processes with the privilege to lock memory).
-void AdviseLargePages(void* data, std::size_t bytes);
 
 // ---- The reference host's command line and file names ----
 // kpxhost keeps every argument and every file name as UTF-8 text on both platforms (POSIX: the

@@ -12,22 +12,17 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <random>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "common/platform_host.h"
@@ -58,107 +53,6 @@ std::string PathToUtf8(const std::filesystem::path& path) { return path.native()
 
 std::filesystem::path ProcessExecutableFile() {
   return std::filesystem::path(ProcessExecutablePath());
-}
-
-// ---- Memory ----
-
-namespace {
-
-// The contents of a small system file (under /proc or /sys); empty when it cannot be read.
-std::string SmallSystemFile(const char* path) {
-  const posix::ScopedFd fd(open(path, O_RDONLY | O_CLOEXEC));
-  std::string text;
-  if (fd.get() < 0) return text;
-  char buffer[4096];
-  while (text.size() < 65536) {
-    const ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
-// The whitespace-separated words of `text` in turn.
-class Words {
- public:
-  explicit Words(std::string_view text) : text_(text) {}
-  // The next word, or an empty view at the end.
-  std::string_view Next() {
-    while (at_ < text_.size() && IsSpace(text_[at_])) ++at_;
-    const std::size_t begin = at_;
-    while (at_ < text_.size() && !IsSpace(text_[at_])) ++at_;
-    return text_.substr(begin, at_ - begin);
-  }
-
- private:
-  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-  std::string_view text_;
-  std::size_t at_ = 0;
-};
-
-std::optional<std::size_t> NumberOf(std::string_view word) {
-  std::size_t value = 0;
-  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (error != std::errc() || end != word.data() + word.size() || word.empty()) return std::nullopt;
-  return value;
-}
-
-// The order of the kernel's transparent huge pages (a block of 2^order pages) while they may be
-// asked for with madvise; 0 where there are none, they are off, or the page sizes are unknown.
-unsigned LargePageOrder() {
-  static const unsigned order = [] {
-    const std::string enabled = SmallSystemFile("/sys/kernel/mm/transparent_hugepage/enabled");
-    if (enabled.empty() || enabled.find("[never]") != std::string::npos) return 0u;
-    const std::optional<std::size_t> large = NumberOf(
-        Words(SmallSystemFile("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size")).Next());
-    const long page = sysconf(_SC_PAGESIZE);
-    if (!large || page <= 0) return 0u;
-    unsigned found = 0;
-    while (found < 30 && (static_cast<std::size_t>(page) << found) < *large) ++found;
-    return (static_cast<std::size_t>(page) << found) == *large ? found : 0u;
-  }();
-  return order;
-}
-
-// How many free blocks of 2^order pages the page allocator holds in all its zones, a larger free
-// block counting for the blocks it holds (/proc/buddyinfo: "Node 0, zone Normal" and then the
-// number of free blocks of each order from 0 on).
-std::size_t FreeBlocks(unsigned order) {
-  const std::string info = SmallSystemFile("/proc/buddyinfo");
-  std::size_t blocks = 0;
-  std::string_view rest = info;
-  while (!rest.empty()) {
-    const std::size_t line_end = std::min(rest.find('\n'), rest.size());
-    Words words(rest.substr(0, line_end));
-    rest.remove_prefix(std::min(line_end + 1, rest.size()));
-    // "Node", its number, "zone", the zone's name.
-    for (int k = 0; k < 4; ++k) words.Next();
-    unsigned at_order = 0;
-    for (std::string_view word = words.Next(); !word.empty(); word = words.Next(), ++at_order) {
-      const std::optional<std::size_t> count = NumberOf(word);
-      if (!count) break;
-      if (at_order >= order && at_order - order < 20) blocks += *count << (at_order - order);
-    }
-  }
-  return blocks;
-}
-
-}  // namespace
-
-void AdviseLargePages(void* data, std::size_t bytes) {
-  const unsigned order = LargePageOrder();
-  if (order == 0 || data == nullptr) return;
-  const std::size_t large = static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) << order;
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
-  if (bytes > UINTPTR_MAX - start - large) return;
-  const std::uintptr_t begin = (start + large - 1) / large * large;
-  const std::uintptr_t end = (start + bytes) / large * large;
-  if (end <= begin) return;
-  if (FreeBlocks(order) < 2 * ((end - begin) / large)) return;
-#ifdef MADV_HUGEPAGE
-  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
 }
 
 // ---- File replacement ----

@@ -149,10 +149,6 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& argumen
   return out;
 }
 
-// Large pages on Windows are for memory allocated as such by a process that holds the
-// privilege to lock pages in memory; ordinary memory stays as it is.
-void AdviseLargePages(void* /*data*/, std::size_t /*bytes*/) {}
-
 std::string EnvironmentValue(const char* name) {
   const wchar_t* value = _wgetenv(Utf8ToWide(name).c_str());
   return value == nullptr ? std::string() : WideToUtf8(value);

@@ -228,12 +228,9 @@ std::size_t ByteOrderMarkSize(Encoding encoding) {
   return 0;
 }
 
-PieceDecoder::PieceDecoder(std::size_t expected_size, RoomAdvice advice) {
+PieceDecoder::PieceDecoder(std::size_t expected_size) {
   // Never more units than bytes: a four-byte sequence gives two, two bytes of UTF-16 one.
   out_.text.reserve(expected_size);
-  if (advice != nullptr && expected_size > 0) {
-    advice(out_.text.data(), out_.text.capacity() * sizeof(char16_t));
-  }
 }
 
 void PieceDecoder::Add(std::string_view piece) {

@@ -67,12 +67,8 @@ CompactText DecodeCompact(std::string_view bytes);
 // sequence that a piece ends inside, and the first bytes until the byte-order mark is known.
 class PieceDecoder {
  public:
-  // Told the text's room once it is sized for the whole input (the bytes it spans), before any
-  // of it is written: a hint to the memory system for a big fresh buffer.
-  using RoomAdvice = void (*)(void* data, std::size_t bytes);
-  // `expected_size`: the size of the whole input as far as known, so that the text is sized once;
-  // `advice`, when given and the size is known, is told the room reserved for it.
-  explicit PieceDecoder(std::size_t expected_size = 0, RoomAdvice advice = nullptr);
+  // `expected_size`: the size of the whole input as far as known, so that the text is sized once.
+  explicit PieceDecoder(std::size_t expected_size = 0);
   void Add(std::string_view piece);
   // What is decoded so far. Units once there stay as they are while pieces are added, save that
   // the text is decoded again from its start when the bytes prove not to be UTF-8 (the encoding

@@ -6,8 +6,8 @@
 namespace kpx::host {
 
 // Never more units than bytes, so the size of the input bounds the text's.
-IndexingDecoder::IndexingDecoder(std::size_t expected_size, PieceDecoder::RoomAdvice advice)
-    : decoder_(expected_size, advice), positions_(expected_size) {}
+IndexingDecoder::IndexingDecoder(std::size_t expected_size)
+    : decoder_(expected_size), positions_(expected_size) {}
 
 void IndexingDecoder::Add(std::string_view piece) {
   decoder_.Add(piece);

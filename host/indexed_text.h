@@ -28,9 +28,8 @@ inline constexpr std::size_t kIndexedPieceSize = 64 * 1024;
 class IndexingDecoder {
  public:
   // `expected_size`: the size of the whole input as far as known, so that text and index are
-  // sized once; `advice` as for PieceDecoder.
-  explicit IndexingDecoder(std::size_t expected_size = 0,
-                           PieceDecoder::RoomAdvice advice = nullptr);
+  // sized once.
+  explicit IndexingDecoder(std::size_t expected_size = 0);
   void Add(std::string_view piece);
   // All of the input decoded and indexed; the decoder is spent.
   IndexedText Finish();

@@ -87,9 +87,7 @@ std::optional<IndexedText> ReadFileDecoded(const std::string& name, std::string*
   const fs::path path = platform::PathFromUtf8(name);
   std::optional<std::ifstream> in = OpenForReading(path, error);
   if (!in) return std::nullopt;
-  // A big file's text is filled in large pages where the system has them free: one fault for
-  // each instead of one for every page, which would otherwise take much of a large file's time.
-  IndexingDecoder decoder(CurrentSize(path), &platform::AdviseLargePages);
+  IndexingDecoder decoder(CurrentSize(path));
   // Pieces small enough to stay in the processor's caches from reading through indexing.
   std::string piece(kIndexedPieceSize, '\0');
   while (in->read(piece.data(), static_cast<std::streamsize>(piece.size())) || in->gcount() > 0) {
