@@ -17,9 +17,7 @@ LineColumn PositionCursor::LineColumnOf(std::size_t position, ColumnUnit unit) {
     position_ = checkpoint;
     cursor_ = index_->Checkpoint(checkpoint / kSpan);
   }
-  if (!index_->AdvanceOverPlainLines(text_, position_, position, &cursor_)) {
-    index_->Advance(text_, position_, position, &cursor_);
-  }
+  index_->WalkOn(text_, position_, position, &cursor_);
   position_ = position;
   return {cursor_.line, PositionIndex::ColumnIn(cursor_, position, unit)};
 }

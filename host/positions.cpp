@@ -266,10 +266,13 @@ PositionIndex::Cursor PositionIndex::CursorAt(std::u16string_view text,
   position = std::min(position, text.size());
   const std::size_t from = position / kCheckpointSpan * kCheckpointSpan;
   Cursor cursor = Checkpoint(from / kCheckpointSpan);
-  if (!AdvanceOverPlainLines(text, from, position, &cursor)) {
-    Advance(text, from, position, &cursor);
-  }
+  WalkOn(text, from, position, &cursor);
   return cursor;
+}
+
+void PositionIndex::WalkOn(std::u16string_view text, std::size_t from, std::size_t to,
+                           Cursor* cursor) const {
+  if (!AdvanceOverPlainLines(text, from, to, cursor)) Advance(text, from, to, cursor);
 }
 
 std::size_t PositionIndex::ColumnIn(const Cursor& cursor, std::size_t position, ColumnUnit unit) {

@@ -96,6 +96,8 @@ class PositionIndex {
   // The same for the common run of text that allows a shortcut; false when it does not.
   bool AdvanceOverPlainLines(std::u16string_view text, std::size_t from, std::size_t to,
                              Cursor* cursor) const;
+  // Moves `cursor` from `from` to `to` by the shortcut where it holds, else a unit at a time.
+  void WalkOn(std::u16string_view text, std::size_t from, std::size_t to, Cursor* cursor) const;
   // The number of input bytes that `count` units stand for. REQUIRES: no surrogate and no short
   // unit among them.
   std::size_t InputBytes(const char16_t* units, std::size_t count) const;
