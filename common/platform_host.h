@@ -5,6 +5,7 @@
 #ifndef KPX_COMMON_PLATFORM_HOST_H_
 #define KPX_COMMON_PLATFORM_HOST_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -47,6 +48,15 @@ std::optional<FileState> StateOfFile(const std::filesystem::path& path);
 // when a step fails or the target changed; the target is then unchanged and no new file is left.
 bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                            const FileState& expected, std::string* error);
+
+// ---- Memory ----
+
+// Asks the system to provide the pages that lie wholly inside [begin, begin + size) now, ready
+// for writing, in one request instead of one fault per page as each is first written: for the
+// part of a large buffer that is about to be filled. The contents of the memory do not change.
+// Only a hint: where the system has no such request (Windows, Linux before 5.14) or refuses it,
+// the pages come as they are written, as before.
+void PopulateForWriting(void* begin, std::size_t size);
 
 // ---- Crash reports of the host ----
 // After InstallCrashReport, a fatal fault of the process (POSIX: SIGSEGV, SIGBUS, SIGILL, SIGFPE,

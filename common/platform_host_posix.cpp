@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,6 +234,25 @@ bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() >= 0) fsync(folder.get());
   return true;
+}
+
+// ---- Memory ----
+
+void PopulateForWriting(void* begin, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  if (page == 0 || (page & (page - 1)) != 0) return;
+  const auto start = reinterpret_cast<uintptr_t>(begin);
+  if (size > UINTPTR_MAX - start) return;
+  const uintptr_t first = (start + page - 1) & ~(page - 1);
+  const uintptr_t end = (start + size) & ~(page - 1);
+  // An error (EINVAL before Linux 5.14, ENOMEM under memory pressure) leaves the pages to come
+  // as they are written.
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  static_cast<void>(begin);
+  static_cast<void>(size);
+#endif
 }
 
 // ---- Crash report ----

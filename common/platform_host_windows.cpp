@@ -319,6 +319,12 @@ bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view
   return true;
 }
 
+// ---- Memory ----
+
+// Private memory has no request that provides its pages before they are written: they come as
+// they are written.
+void PopulateForWriting(void* /*begin*/, std::size_t /*size*/) {}
+
 // ---- Crash report ----
 
 namespace {

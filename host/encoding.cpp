@@ -242,6 +242,13 @@ void PieceDecoder::Add(std::string_view piece) {
   Decode(bytes, false);
 }
 
+PieceDecoder::Room PieceDecoder::RoomAhead(std::size_t bytes) {
+  std::u16string& text = out_.text;
+  // No encoding gives more units than bytes.
+  const std::size_t units = std::min(bytes + held_.size(), text.capacity() - text.size());
+  return {text.data() + text.size(), units * sizeof(char16_t)};
+}
+
 CompactText PieceDecoder::Finish() {
   const std::string bytes = std::move(held_);
   held_.clear();

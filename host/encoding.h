@@ -74,6 +74,14 @@ class PieceDecoder {
   // the text is decoded again from its start when the bytes prove not to be UTF-8 (the encoding
   // then turns to Windows-1252); Finish may add units at the end.
   const CompactText& decoded() const { return out_; }
+  // Where adding `bytes` more bytes of input writes: the text's storage after its units, for as
+  // many units as those bytes and any held back can give at most, within the room that the text
+  // has now. For a caller that has that memory made ready before it is written.
+  struct Room {
+    void* begin = nullptr;
+    std::size_t size = 0;  // in bytes
+  };
+  Room RoomAhead(std::size_t bytes);
   // The text of all the pieces added; the decoder is spent.
   CompactText Finish();
 

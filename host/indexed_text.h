@@ -31,6 +31,8 @@ class IndexingDecoder {
   // sized once.
   explicit IndexingDecoder(std::size_t expected_size = 0);
   void Add(std::string_view piece);
+  // PieceDecoder::RoomAhead.
+  PieceDecoder::Room RoomAhead(std::size_t bytes) { return decoder_.RoomAhead(bytes); }
   // All of the input decoded and indexed; the decoder is spent.
   IndexedText Finish();
 

@@ -91,7 +91,12 @@ std::optional<IndexedText> ReadFileDecoded(const std::string& name, std::string*
   // Pieces small enough to stay in the processor's caches from reading through indexing.
   std::string piece(kIndexedPieceSize, '\0');
   while (in->read(piece.data(), static_cast<std::streamsize>(piece.size())) || in->gcount() > 0) {
-    decoder.Add(std::string_view(piece).substr(0, static_cast<std::size_t>(in->gcount())));
+    const auto count = static_cast<std::size_t>(in->gcount());
+    // The text's next pages come in one request rather than a fault each as the piece is
+    // decoded into them: a large page's text is mostly fresh memory.
+    const PieceDecoder::Room room = decoder.RoomAhead(count);
+    platform::PopulateForWriting(room.begin, room.size);
+    decoder.Add(std::string_view(piece).substr(0, count));
   }
   if (in->bad()) {
     *error = "cannot be read";

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "common/platform_host.h"
 #include "host/encoding.h"
 #include "host/indexed_text.h"
 #include "host/positions.h"
@@ -26,6 +29,34 @@ TEST(PageFile, ReadsEveryByte) {
   kpx::testing::ScopedTempDir folder;
   const std::string bytes = "a\0b\r\n\xFF\x1A"s;
   EXPECT_EQ(Bytes(folder.File("page.htm", bytes)), bytes);
+}
+
+// The pages that ReadFileDecoded has provided before a piece is decoded into them keep what they
+// hold: the units already there on a shared page, and anything else in the buffer.
+TEST(PageFile, PopulatingMemoryKeepsItsContents) {
+  std::vector<unsigned char> memory(5 * 4096 + 123);
+  for (std::size_t k = 0; k < memory.size(); ++k) memory[k] = static_cast<unsigned char>(k * 7);
+  const std::vector<unsigned char> before = memory;
+  const struct {
+    std::size_t offset, size;
+  } ranges[] = {{0, memory.size()}, {1, 3 * 4096}, {4000, 200}, {100, 0}, {4096, 4096}};
+  for (const auto& range : ranges) {
+    platform::PopulateForWriting(memory.data() + range.offset, range.size);
+    EXPECT_EQ(memory, before) << range.offset << "+" << range.size;
+  }
+}
+
+// The room that a piece may write lies in the text's storage, right after its units, and never
+// past it: a held-back byte counts, since it may give a unit.
+TEST(PageFile, RoomAheadIsTheTextStorageAfterItsUnits) {
+  PieceDecoder plain(10);
+  plain.Add("abc\xE2");
+  const std::u16string& text = plain.decoded().text;
+  const PieceDecoder::Room room = plain.RoomAhead(1000);
+  EXPECT_EQ(room.begin, text.data() + text.size());
+  EXPECT_EQ(room.size, (text.capacity() - text.size()) * sizeof(char16_t));
+  EXPECT_EQ(plain.RoomAhead(2).size,
+            std::min<std::size_t>(2 + 1, text.capacity() - text.size()) * sizeof(char16_t));
 }
 
 TEST(PageFile, ReadFailuresSayWhy) {
