@@ -1,5 +1,6 @@
 // The two steps of the scans that the compiler's generic vector operations cannot say, in plain
-// code for processors without SSE2; exactly what vector_steps_sse2.h answers.
+// code for processors without SSE2; exactly what vector_steps_sse2.h answers. The wide form never
+// runs there (wide_block_plain.h).
 #ifndef KPX_COMMON_VECTOR_STEPS_PLAIN_H_
 #define KPX_COMMON_VECTOR_STEPS_PLAIN_H_
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 
 #include "common/vector_types.h"
+#include "common/wide_block_plain.h"
 
 namespace kpx::vec::plain {
 

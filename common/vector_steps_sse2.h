@@ -1,5 +1,6 @@
 // The two steps of the scans that the compiler's generic vector operations cannot say, in SSE2's
-// instructions (x86, both the 64-bit build and the 32-bit Windows build with -msse2).
+// instructions (x86, both the 64-bit build and the 32-bit Windows build with -msse2), and the
+// wide block of the scans' wide form, chosen at run time (wide_block_x86.h).
 #ifndef KPX_COMMON_VECTOR_STEPS_SSE2_H_
 #define KPX_COMMON_VECTOR_STEPS_SSE2_H_
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 
 #include "common/vector_types.h"
+#include "common/wide_block_x86.h"
 
 namespace kpx::vec::sse2 {
 

@@ -138,43 +138,75 @@ std::size_t AtLowerF(Scan& scan, std::size_t p) {
   return p + 1;
 }
 
-// The stops of each state in a block of the text, as masks (bit k for the block's unit k): the
-// characters that the state reacts to, and the NULs, since the NUL that ends the text stops
-// every state. Every other character means nothing in that state; characters above 127 stop
-// none. Each is kept out of line: inlined, the compiler builds the masks of several states for
-// every block, where only the current state's is needed.
-[[gnu::noinline]] uint64_t TopLevelStops(const vec::UnitBlock& block) {  // quotes, slashes, an "f"
-  return vec::BlockStops(
-      block, [](vec::Bytes b) { return (b == '"') | (b == '\'') | (b == '/') | (b == 'f'); });
+constexpr unsigned kBlock = vec::kBlockUnits;
+
+// The bits of a block's units from k on; none when k is past the block.
+constexpr uint64_t From(unsigned k) { return k >= kBlock ? 0 : ~uint64_t{0} << k; }
+
+// The two sources of a block's masks (bit k for the block's unit k): the build's vector steps, a
+// vector of eight units at a time read up to the NUL's vector (unit_vectors.h), or the wide
+// block, read whole and compared 64 units at a time (wide_block_*.h). Stops: the units equal to
+// one of the characters, and the NULs.
+struct NarrowedBlocks {
+  using Block = vec::UnitBlock;
+  static Block At(const char16_t* text, const char16_t* at) { return vec::BlockAt(text, at); }
+  // Kept out of line: inlined, the compiler builds the stops of several states for every
+  // block, where only the current state's are needed.
+  template <char... kChars>
+  [[gnu::noinline]] static uint64_t Stops(const Block& block) {
+    return vec::BlockStops(block, [](vec::Bytes b) { return ((b == kChars) | ...); });
+  }
+};
+struct WideBlocks {
+  using Block = vec::wide::Block;
+  static Block At(const char16_t*, const char16_t* at) { return vec::wide::BlockAt(at); }
+  static uint64_t Equal(const Block& block, char c) { return vec::wide::Equal(block, c); }
+  template <char... kChars>
+  static uint64_t Stops(const Block& block) {
+    return (Equal(block, 0) | ... | Equal(block, kChars));
+  }
+};
+
+// The stops of each state in a block of the text: the characters that the state reacts to, and
+// the NULs, since the NUL that ends the text stops every state. Every other character means
+// nothing in that state; characters above 127 stop none.
+template <typename Blocks>
+uint64_t TopLevelStops(const typename Blocks::Block& block) {  // quotes, slashes, an "f"
+  return Blocks::template Stops<'"', '\'', '/', 'f'>(block);
 }
-[[gnu::noinline]] uint64_t BodyStops(const vec::UnitBlock& block) {  // quotes, slashes, braces
-  return vec::BlockStops(block, [](vec::Bytes b) {
-    return (b == '"') | (b == '\'') | (b == '/') | (b == '{') | (b == '}');
-  });
+template <typename Blocks>
+uint64_t BodyStops(const typename Blocks::Block& block) {  // quotes, slashes, braces
+  return Blocks::template Stops<'"', '\'', '/', '{', '}'>(block);
 }
 // In a string: the closing quote or apostrophe, a backslash.
-[[gnu::noinline]] uint64_t DoubleQuoteStops(const vec::UnitBlock& block) {
-  return vec::BlockStops(block, [](vec::Bytes b) { return (b == '"') | (b == '\\'); });
+template <typename Blocks>
+uint64_t DoubleQuoteStops(const typename Blocks::Block& block) {
+  return Blocks::template Stops<'"', '\\'>(block);
 }
-[[gnu::noinline]] uint64_t SingleQuoteStops(const vec::UnitBlock& block) {
-  return vec::BlockStops(block, [](vec::Bytes b) { return (b == '\'') | (b == '\\'); });
+template <typename Blocks>
+uint64_t SingleQuoteStops(const typename Blocks::Block& block) {
+  return Blocks::template Stops<'\'', '\\'>(block);
 }
-[[gnu::noinline]] uint64_t BlockCommentStops(const vec::UnitBlock& block) {  // an asterisk
-  return vec::BlockStops(block, [](vec::Bytes b) { return b == '*'; });
+template <typename Blocks>
+uint64_t BlockCommentStops(const typename Blocks::Block& block) {  // an asterisk
+  return Blocks::template Stops<'*'>(block);
 }
-[[gnu::noinline]] uint64_t LineCommentStops(const vec::UnitBlock& block) {  // a line end
-  return vec::BlockStops(block, [](vec::Bytes b) { return (b == '\r') | (b == '\n'); });
+template <typename Blocks>
+uint64_t LineCommentStops(const typename Blocks::Block& block) {  // a line end
+  return Blocks::template Stops<'\r', '\n'>(block);
 }
 
 // The stops of one block for each state, each made when a state first asks for it: a block
 // is often left for a string or a comment and entered again.
+template <typename Blocks>
 class BlockStops {
  public:
+  using Block = typename Blocks::Block;
   enum Kind { kTopLevel, kBody, kDoubleQuote, kSingleQuote, kBlockComment, kLineComment };
 
-  explicit BlockStops(const vec::UnitBlock& block) : block_(block) {}
+  explicit BlockStops(const Block& block) : block_(block) {}
 
-  const vec::UnitBlock& block() const { return block_; }
+  const Block& block() const { return block_; }
   uint64_t Of(Kind kind) {
     const unsigned bit = 1u << kind;
     if ((made_ & bit) == 0) {
@@ -188,28 +220,29 @@ class BlockStops {
   uint64_t Make(Kind kind) const {
     switch (kind) {
       case kTopLevel:
-        return TopLevelStops(block_);
+        return TopLevelStops<Blocks>(block_);
       case kBody:
-        return BodyStops(block_);
+        return BodyStops<Blocks>(block_);
       case kDoubleQuote:
-        return DoubleQuoteStops(block_);
+        return DoubleQuoteStops<Blocks>(block_);
       case kSingleQuote:
-        return SingleQuoteStops(block_);
+        return SingleQuoteStops<Blocks>(block_);
       case kBlockComment:
-        return BlockCommentStops(block_);
+        return BlockCommentStops<Blocks>(block_);
       case kLineComment:
-        return LineCommentStops(block_);
+        return LineCommentStops<Blocks>(block_);
     }
     return ~uint64_t{0};
   }
 
-  const vec::UnitBlock& block_;
+  const Block& block_;
   unsigned made_ = 0;
   uint64_t masks_[kLineComment + 1] = {};
 };
 
 // The position of the lowest stop in `stops`, which is not empty.
-std::size_t FirstOf(const vec::UnitBlock& block, const char16_t* text, uint64_t stops) {
+template <typename Block>
+std::size_t FirstOf(const Block& block, const char16_t* text, uint64_t stops) {
   return static_cast<std::size_t>(block.start + std::countr_zero(stops) - text);
 }
 
@@ -239,15 +272,20 @@ std::size_t AtQuoteOrSlash(Scan& scan, std::size_t p) {
 // One step of the main pass from p on, inside the block: handles the stops of the current state
 // up to the first that changes the state, and answers the position after it (past the block
 // when nothing in the rest of it changes the state), or kScanOver.
-std::size_t Step(Scan& scan, BlockStops& block_stops, std::size_t p) {
-  const vec::UnitBlock& block = block_stops.block();
+template <typename Blocks>
+std::size_t Step(Scan& scan, BlockStops<Blocks>& block_stops, std::size_t p) {
+  using Stops = BlockStops<Blocks>;
+  const typename Blocks::Block& block = block_stops.block();
   const char16_t* const text = scan.text;
-  const std::size_t block_end = static_cast<std::size_t>(block.start + vec::kBlockUnits - text);
-  const auto from = [&](std::size_t q) { return vec::FromUnit(block, text + q); };
+  const std::size_t block_end = static_cast<std::size_t>(block.start + kBlock - text);
+  const auto block_start = static_cast<std::size_t>(block.start - text);
+  const auto from = [&](std::size_t q) {
+    return From(static_cast<unsigned>(std::min<std::size_t>(q - block_start, kBlock)));
+  };
   switch (scan.state) {
     case ScanState::Outside:
       if (scan.InFunctionBody) {  // braces count inside a reported body
-        for (uint64_t stops = block_stops.Of(BlockStops::kBody) & from(p); stops != 0;
+        for (uint64_t stops = block_stops.Of(Stops::kBody) & from(p); stops != 0;
              stops &= stops - 1) {
           const std::size_t at = FirstOf(block, text, stops);
           const char16_t c = text[at];
@@ -268,7 +306,7 @@ std::size_t Step(Scan& scan, BlockStops& block_stops, std::size_t p) {
         return block_end;
       }
       // At top level a lower-case "f" may begin a definition.
-      for (uint64_t stops = block_stops.Of(BlockStops::kTopLevel) & from(p); stops != 0;
+      for (uint64_t stops = block_stops.Of(Stops::kTopLevel) & from(p); stops != 0;
            stops &= stops - 1) {
         const std::size_t at = FirstOf(block, text, stops);
         const char16_t c = text[at];
@@ -286,8 +324,8 @@ std::size_t Step(Scan& scan, BlockStops& block_stops, std::size_t p) {
     case ScanState::InSingleQuote: {
       // A backslash steps over the next character, unless the text ends there.
       uint64_t stops =
-          block_stops.Of(scan.state == ScanState::InDoubleQuote ? BlockStops::kDoubleQuote
-                                                                : BlockStops::kSingleQuote) &
+          block_stops.Of(scan.state == ScanState::InDoubleQuote ? Stops::kDoubleQuote
+                                                                : Stops::kSingleQuote) &
           from(p);
       for (; stops != 0; stops &= from(p)) {
         const std::size_t at = FirstOf(block, text, stops);
@@ -301,7 +339,7 @@ std::size_t Step(Scan& scan, BlockStops& block_stops, std::size_t p) {
       return std::max(p, block_end);
     }
     case ScanState::InBlockComment:  // the end of a block comment
-      for (uint64_t stops = block_stops.Of(BlockStops::kBlockComment) & from(p); stops != 0;
+      for (uint64_t stops = block_stops.Of(Stops::kBlockComment) & from(p); stops != 0;
            stops &= stops - 1) {
         const std::size_t at = FirstOf(block, text, stops);
         if (text[at] == 0) return kScanOver;
@@ -312,7 +350,7 @@ std::size_t Step(Scan& scan, BlockStops& block_stops, std::size_t p) {
       }
       return block_end;
     case ScanState::InLineComment: {  // a line comment runs to the next line end, CR or LF
-      const uint64_t stops = block_stops.Of(BlockStops::kLineComment) & from(p);
+      const uint64_t stops = block_stops.Of(Stops::kLineComment) & from(p);
       if (stops == 0) return block_end;
       const std::size_t at = FirstOf(block, text, stops);
       if (text[at] == 0) return kScanOver;
@@ -323,26 +361,58 @@ std::size_t Step(Scan& scan, BlockStops& block_stops, std::size_t p) {
   return kScanOver;
 }
 
-}  // namespace
-
-void ScanBraceFunctions(const char* language, const char16_t* content, TTreeItemCallback callback,
-                        void* user_data) {
-  if (content == nullptr) return;
-  Scan scan{language == nullptr ? "" : language, content, callback, user_data, {}};
-
-  // The pass reads the text a block at a time and steps from stop to stop inside it; p is the
-  // next position to look at. A step past the block goes on in the block that holds p.
+// The stepping forms: the main pass reads the text a block at a time and steps from stop to stop
+// inside it; p is the next position to look at. A step past the block goes on in the block that
+// holds p.
+template <typename Blocks>
+void ScanByStepping(Scan& scan) {
+  const char16_t* const content = scan.text;
   std::size_t p = 0;
   for (;;) {
-    const vec::UnitBlock block = vec::BlockAt(content, content + p);
-    const std::size_t block_end =
-        static_cast<std::size_t>(block.start + vec::kBlockUnits - content);
-    BlockStops stops(block);
+    const typename Blocks::Block block = Blocks::At(content, content + p);
+    const std::size_t block_end = static_cast<std::size_t>(block.start + kBlock - content);
+    BlockStops<Blocks> stops(block);
     while (p < block_end) {
       p = Step(scan, stops, p);
       if (p == kScanOver) return;
     }
   }
+}
+
+void ScanByWideStepping(Scan& scan) {
+  vec::wide::Run([&scan] { ScanByStepping<WideBlocks>(scan); });
+}
+
+// The form that ScanBraceFunctions takes: a wide one where the processor runs it.
+BraceScanForm FastestForm() {
+  static const BraceScanForm form =
+      vec::wide::Runs() ? BraceScanForm::kWideStepping : BraceScanForm::kStepping;
+  return form;
+}
+
+}  // namespace
+
+bool BraceScanFormRuns(BraceScanForm form) {
+  return form != BraceScanForm::kWideStepping || vec::wide::Runs();
+}
+
+void ScanBraceFunctionsAs(BraceScanForm form, const char* language, const char16_t* content,
+                          TTreeItemCallback callback, void* user_data) {
+  if (content == nullptr) return;
+  Scan scan{language == nullptr ? "" : language, content, callback, user_data, {}};
+  switch (form) {
+    case BraceScanForm::kStepping:
+      ScanByStepping<NarrowedBlocks>(scan);
+      break;
+    case BraceScanForm::kWideStepping:
+      ScanByWideStepping(scan);
+      break;
+  }
+}
+
+void ScanBraceFunctions(const char* language, const char16_t* content, TTreeItemCallback callback,
+                        void* user_data) {
+  ScanBraceFunctionsAs(FastestForm(), language, content, callback, user_data);
 }
 
 void ScanPhpFunctions(const char* language, const char16_t* content, TTreeItemCallback callback,

@@ -10,6 +10,10 @@
 // Known limits of the heuristic: regular-expression and template literals, PHP "#" comments and
 // here-documents are not recognised; the first opening brace after the parenthesis is taken as
 // the body, wherever it stands.
+//
+// The scan has two forms, chosen once by the processor (BraceScanForm); the plain reference
+// scanner of the differential tests (tests/perf/reference_scanners.cpp) reads one character at a
+// time, and those tests keep every form that the processor runs equal to it.
 #ifndef KPX_TREELINE_BRACE_SCANNER_H_
 #define KPX_TREELINE_BRACE_SCANNER_H_
 
@@ -24,6 +28,21 @@ namespace kpx {
 // when the callback answers false. Labels are valid only while the callback runs.
 void ScanBraceFunctions(const char* language, const char16_t* content, TTreeItemCallback callback,
                         void* user_data);
+
+// The forms of the scan. Each reports exactly what the others report; ScanBraceFunctions takes
+// the fastest that the processor runs, and the differential tests compare every form that it
+// runs with the plain reference scanner.
+enum class BraceScanForm {
+  kStepping,      // from stop to stop of the current state within each block's mask of them
+  kWideStepping,  // the same, the masks taken from wide vectors; not on every processor
+};
+
+// Whether this processor runs `form`.
+bool BraceScanFormRuns(BraceScanForm form);
+
+// ScanBraceFunctions in the given form. REQUIRES: BraceScanFormRuns(form).
+void ScanBraceFunctionsAs(BraceScanForm form, const char* language, const char16_t* content,
+                          TTreeItemCallback callback, void* user_data);
 
 // The entry for PHP text: exactly ScanBraceFunctions.
 void ScanPhpFunctions(const char* language, const char16_t* content, TTreeItemCallback callback,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench/inputs.h"
 #include "common/platform.h"
@@ -18,11 +19,39 @@
 namespace kpx {
 namespace {
 
-reference::Report Brace(const std::u16string& content, int stop_after = -1) {
-  reference::Report report;
-  report.stop_after = stop_after;
-  ScanBraceFunctions("js", content.c_str(), &reference::Collect, &report);
-  return report;
+// The brace scan as the hook calls it, and each of its forms (the one that the hook takes and the
+// others, which the processor may also run).
+struct BraceForm {
+  const char* name;
+  bool runs;
+  void (*scan)(const char16_t* content, reference::Report* report);
+};
+template <BraceScanForm form>
+void ScanAs(const char16_t* content, reference::Report* report) {
+  ScanBraceFunctionsAs(form, "js", content, &reference::Collect, report);
+}
+const BraceForm kBraceForms[] = {
+    {"ScanBraceFunctions", true,
+     [](const char16_t* content, reference::Report* report) {
+       ScanBraceFunctions("js", content, &reference::Collect, report);
+     }},
+    {"stepping", BraceScanFormRuns(BraceScanForm::kStepping), &ScanAs<BraceScanForm::kStepping>},
+    {"wide stepping", BraceScanFormRuns(BraceScanForm::kWideStepping),
+     &ScanAs<BraceScanForm::kWideStepping>},
+};
+
+// Every form of the brace scan that the processor runs reports `expected` on `content` (up to
+// its NUL), stopped after `stop_after` items when that is not negative.
+void ExpectEveryBraceForm(const char16_t* content, const std::vector<reference::Item>& expected,
+                          int stop_after = -1) {
+  for (const BraceForm& form : kBraceForms) {
+    if (!form.runs) continue;
+    SCOPED_TRACE(form.name);
+    reference::Report report;
+    report.stop_after = stop_after;
+    form.scan(content, &report);
+    EXPECT_EQ(report.items, expected);
+  }
 }
 
 reference::Report Vb(const std::u16string& content, int stop_after = -1) {
@@ -53,11 +82,11 @@ std::string TwoByteAnsi(std::u16string_view text) {
 }
 
 void ExpectSameBrace(const std::u16string& content) {
-  const reference::Report expected = reference::ScanBraceFunctions("js", content);
-  EXPECT_EQ(Brace(content).items, expected.items);
+  ExpectEveryBraceForm(content.c_str(), reference::ScanBraceFunctions("js", content).items);
   // Stopping after the first and after the second item.
   for (const int stop : {1, 2}) {
-    EXPECT_EQ(Brace(content, stop).items, reference::ScanBraceFunctions("js", content, stop).items);
+    ExpectEveryBraceForm(content.c_str(), reference::ScanBraceFunctions("js", content, stop).items,
+                         stop);
   }
 }
 
@@ -80,14 +109,14 @@ TEST(ScannerDifferential, BraceScannerOnGeneratedJavaScript) {
     const std::u16string text = bench::GenerateJavaScript(200000, seed);
     const reference::Report expected = reference::ScanBraceFunctions("js", text);
     EXPECT_GT(expected.items.size(), 100u);  // the generator writes functions
-    EXPECT_EQ(Brace(text).items, expected.items);
+    ExpectEveryBraceForm(text.c_str(), expected.items);
   }
 }
 
 TEST(ScannerDifferential, BraceScannerOnLibraryScript) {
   const auto library = bench::LibraryScript();
   if (!library) GTEST_SKIP() << bench::kLibraryScriptPath << " is not installed";
-  EXPECT_EQ(Brace(*library).items, reference::ScanBraceFunctions("js", *library).items);
+  ExpectSameBrace(*library);
 }
 
 TEST(ScannerDifferential, BraceScannerOnAdversarialShapes) {
@@ -291,9 +320,7 @@ TEST(ScannerDifferential, EveryStartAndEndWithinABlock) {
   for (std::size_t offset = 0; offset < 136; ++offset) {
     SCOPED_TRACE(offset);
     const std::u16string_view view = std::u16string_view(storage).substr(offset);
-    reference::Report brace;
-    ScanBraceFunctions("js", storage.c_str() + offset, &reference::Collect, &brace);
-    EXPECT_EQ(brace.items, reference::ScanBraceFunctions("js", view).items);
+    ExpectEveryBraceForm(storage.c_str() + offset, reference::ScanBraceFunctions("js", view).items);
     reference::Report vb;
     ScanVbProcedures("vbs", storage.c_str() + offset, &reference::Collect, &vb);
     EXPECT_EQ(vb.items, reference::ScanVbProcedures("vbs", view, &PlatformAnsi).items);
@@ -307,9 +334,7 @@ TEST(ScannerDifferential, EveryStartAndEndWithinABlock) {
       text.push_back(u'\0');
       text += dense;  // after the NUL: never read as text
       const std::u16string_view view = std::u16string_view(text).substr(offset);
-      reference::Report brace;
-      ScanBraceFunctions("js", text.c_str() + offset, &reference::Collect, &brace);
-      EXPECT_EQ(brace.items, reference::ScanBraceFunctions("js", view).items);
+      ExpectEveryBraceForm(text.c_str() + offset, reference::ScanBraceFunctions("js", view).items);
       reference::Report vb;
       ScanVbProcedures("vbs", text.c_str() + offset, &reference::Collect, &vb);
       EXPECT_EQ(vb.items,
@@ -354,9 +379,7 @@ TEST(ScannerDifferential, NulsBeforeTheTextInItsFirstVector) {
     const std::u16string text = parts + parts;
     const std::u16string storage = std::u16string(offset, u'\0') + text;
     const char16_t* const start = storage.c_str() + offset;
-    reference::Report brace;
-    ScanBraceFunctions("js", start, &reference::Collect, &brace);
-    EXPECT_EQ(brace.items, reference::ScanBraceFunctions("js", text).items);
+    ExpectEveryBraceForm(start, reference::ScanBraceFunctions("js", text).items);
     reference::Report vb;
     ScanVbProcedures("vbs", start, &reference::Collect, &vb);
     EXPECT_EQ(vb.items, reference::ScanVbProcedures("vbs", text, &PlatformAnsi).items);
