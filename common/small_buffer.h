@@ -40,6 +40,18 @@ class SmallBuffer {
     }
     size_ = size;
   }
+  // Makes room for `capacity` values, so that growing up to that size never moves them again.
+  void reserve(std::size_t capacity) {
+    if (capacity <= N) return;
+    if (!on_heap_) {
+      heap_.reserve(capacity);
+      heap_.resize(size_);
+      std::memcpy(heap_.data(), local_.data(), size_ * sizeof(T));
+      on_heap_ = true;
+    } else {
+      heap_.reserve(capacity);
+    }
+  }
   void push_back(const T& value) {
     resize(size_ + 1);
     back() = value;

@@ -46,6 +46,12 @@ class TTag {
   std::string Name;
 };
 
+// Appends `value` to `text` as GetText writes an attribute value: between double quotes as a
+// rule; a value holding a double quote goes between apostrophes, and one holding both kinds of
+// quote between double quotes with each double quote written as &quot;, so that the text always
+// reads back as one attribute.
+void AppendQuotedValue(std::string_view value, std::string* text);
+
 // Reads tag text for a hook that only looks at it: answers the Name that TTag::SetText(text)
 // gives, and sets values[k] to what GetAttribute(names[k]) then answers, without building the
 // attribute list. The answers are views into `text`. REQUIRES: names and values have the same

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <string>
 
+#include "common/compact_tag.h"
+#include "common/name_key.h"
 #include "common/tag.h"
 #include "common/text.h"
 #include "markwell/host_text.h"
@@ -79,14 +81,13 @@ int32_t IntFromText(std::string_view text, int32_t default_value) {
   return read ? value : default_value;
 }
 
-KpxBool KPX_CALL MetaAttributeHook(const char* attribute_name, const char* new_value,
-                                   char* tag_text_buffer, const char** reply) {
-  assert(tag_text_buffer != nullptr && reply != nullptr);
-  *reply = kEmptyReply;
+namespace {
 
-  TTag tag;
-  tag.SetText(tag_text_buffer);
-  tag.SetAttribute(InputText(attribute_name), InputText(new_value));
+// The edit of one attribute and the refresh rule, on a TTag or on a CompactTag read from the
+// same text, which answer alike.
+template <typename Tag>
+void EditTag(Tag& tag, std::string_view attribute_name, std::string_view new_value) {
+  tag.SetAttribute(attribute_name, new_value);
 
   // Copies: the refresh rule changes the list these values live in.
   const std::string http_equiv(tag.GetAttribute("http-equiv"));
@@ -100,8 +101,43 @@ KpxBool KPX_CALL MetaAttributeHook(const char* attribute_name, const char* new_v
     tag.SetAttribute("url", "");
     tag.SetAttribute("content", content + ";url=" + url);
   }
+}
 
-  WriteHostBuffer(tag.GetText(), tag_text_buffer);
+}  // namespace
+
+bool EditMetaTagPlain(std::string_view tag_text, std::string_view attribute_name,
+                      std::string_view new_value, std::size_t limit, std::string* edited) {
+  TTag tag;
+  tag.SetText(tag_text);
+  EditTag(tag, attribute_name, new_value);
+  *edited = tag.GetText();
+  return edited->size() < limit;
+}
+
+bool EditMetaTag(std::string_view tag_text, std::string_view attribute_name,
+                 std::string_view new_value, std::size_t limit, std::string* edited) {
+  // Names that only the locale compares are left to the attribute list.
+  if (!IsRegularName(attribute_name)) {
+    return EditMetaTagPlain(tag_text, attribute_name, new_value, limit, edited);
+  }
+  CompactTag tag;
+  if (!tag.SetText(tag_text)) {
+    return EditMetaTagPlain(tag_text, attribute_name, new_value, limit, edited);
+  }
+  EditTag(tag, attribute_name, new_value);
+  return tag.GetText(limit, edited);
+}
+
+KpxBool KPX_CALL MetaAttributeHook(const char* attribute_name, const char* new_value,
+                                   char* tag_text_buffer, const char** reply) {
+  assert(tag_text_buffer != nullptr && reply != nullptr);
+  *reply = kEmptyReply;
+  // The buffer is read to the end before it is written, in one final copy.
+  std::string edited;
+  if (EditMetaTag(tag_text_buffer, InputText(attribute_name), InputText(new_value),
+                  KPX_HOST_BUFFER_CAPACITY, &edited)) {
+    WriteHostBuffer(edited, tag_text_buffer);
+  }
   return 1;
 }
 

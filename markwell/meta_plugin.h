@@ -3,7 +3,9 @@
 #ifndef KPX_MARKWELL_META_PLUGIN_H_
 #define KPX_MARKWELL_META_PLUGIN_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/host_contract.h"
@@ -16,6 +18,21 @@ namespace kpx {
 // digits with at most eight significant ones, whose 32 bits read as a signed number. A sign
 // never combines with a hexadecimal prefix, and nothing may follow the digits.
 int32_t IntFromText(std::string_view text, int32_t default_value);
+
+// The tag text that the META hook leaves in the host buffer: `tag_text` read as a TTag, the
+// attribute `attribute_name` set to `new_value`, the url of a refresh instruction folded into its
+// content, and the tag assembled again. Sets `edited` to that text and answers true when it is
+// shorter than `limit` bytes; answers false otherwise (`edited` then holds no meaning). Reads
+// the tag with a CompactTag, in memory that grows with the tag's distinct names rather than its
+// attributes, and with no result longer than `limit`.
+bool EditMetaTag(std::string_view tag_text, std::string_view attribute_name,
+                 std::string_view new_value, std::size_t limit, std::string* edited);
+
+// EditMetaTag's plain reference form, on the attribute list of a TTag: the same answers, with
+// the whole edited text in `edited` whatever its length. EditMetaTag falls back on it for names
+// that only the locale compares.
+bool EditMetaTagPlain(std::string_view tag_text, std::string_view attribute_name,
+                      std::string_view new_value, std::size_t limit, std::string* edited);
 
 // The attribute hook registered for the META attributes "http-equiv", "name", "content" and
 // "url". Stores the module's constant empty text through `reply` first, applies the edit of
