@@ -89,7 +89,8 @@ bool CompactTag::SetText(std::string_view text) {
       if (!NameKey(name, &tag.key_)) return regular = false;
       const uint32_t hash = KeyHash(tag.key_);
       tag.PrefetchBucket(hash);
-      pending[pending_count++] = Pending{name, value, valueless, hash, keys.size(), tag.key_.size()};
+      pending[pending_count++] =
+          Pending{name, value, valueless, hash, keys.size(), tag.key_.size()};
       keys.append(tag.key_);
       if (pending_count == kLookupBatch) Flush();
       return true;
@@ -98,8 +99,8 @@ bool CompactTag::SetText(std::string_view text) {
       const std::string_view all_keys(keys);
       for (std::size_t k = 0; k < pending_count; ++k) {
         const Pending& p = pending[k];
-        tag.made_by_[next++] = tag.ReadAttribute(
-            p.name, all_keys.substr(p.key_begin, p.key_size), p.hash, p.valueless, p.value);
+        tag.made_by_[next++] = tag.ReadAttribute(p.name, all_keys.substr(p.key_begin, p.key_size),
+                                                 p.hash, p.valueless, p.value);
       }
       pending_count = 0;
       keys.clear();
@@ -273,9 +274,7 @@ void CompactTag::GrowIndex() {
   }
 }
 
-bool CompactTag::HasLiveEntries(uint32_t key) const {
-  return keys_[key].made > keys_[key].removed;
-}
+bool CompactTag::HasLiveEntries(uint32_t key) const { return keys_[key].made > keys_[key].removed; }
 
 void CompactTag::MakeEntry(uint32_t key, Span value) {
   Key& entry_key = keys_[key];

@@ -15,6 +15,10 @@
 // only the locale can compare, is refused: SetText answers false, and the caller reads it with
 // a TTag instead. A tag belongs to one hook call; the text passed to SetText must stay
 // unchanged while the tag is used.
+//
+// The name index is sized once per text, from a first count of its attributes, so that a tag
+// takes its memory in a few blocks of their final size and gives them back at the end. Its
+// plain form is TTag itself; compact_tag_diff_test.cpp holds the two equal.
 #ifndef KPX_COMMON_COMPACT_TAG_H_
 #define KPX_COMMON_COMPACT_TAG_H_
 
@@ -61,7 +65,7 @@ class CompactTag {
     // The spelling of the first live entry where it is not the one it was made with (a value
     // set under another spelling); size 0: its own.
     Span front_name;
-    Span front_value;  // the value of the first live entry, which every entry of the key shows
+    Span front_value;   // the value of the first live entry, which every entry of the key shows
     uint32_t seen = 0;  // entries of this key that GetText has passed
   };
   // A bucket of the name index: a key and the hash of its name key; kNone: empty.
@@ -101,8 +105,8 @@ class CompactTag {
   // without a value is a new last entry; a value replaces the first entry, spelling and all, or
   // is a new last entry when there is none; an empty value removes the first entry. Answers the
   // key whose entry the attribute made, or kNone.
-  uint32_t ReadAttribute(std::string_view name, std::string_view key, uint32_t hash,
-                         bool valueless, std::string_view value);
+  uint32_t ReadAttribute(std::string_view name, std::string_view key, uint32_t hash, bool valueless,
+                         std::string_view value);
   bool HasLiveEntries(uint32_t key) const;
   // The list's operations on the entries of one key: a new last entry, and the removal of the
   // first.

@@ -75,15 +75,33 @@ std::vector<std::string> TrickyTags() {
 // Attribute names an edit may name: the META names in other letter cases, names with "=" (whose
 // entry takes the rest as part of its value), an empty one, one of control bytes, and ones
 // beyond ASCII that only the locale compares.
-constexpr std::array<std::string_view, 22> kEditNames = {
-    "url",       "URL",  "content", "Content", "http-equiv", "HTTP-Equiv", "name", "a",
-    "A",         "",     "a=b",     "=x",      "url=",       "content=5",  "x y",  "\x01"
-                                                                                   "a",
-    "\x01\x02",  "\xE9", "t\xC9",   "data-1",  "new",        "n"};
+constexpr std::array<std::string_view, 22> kEditNames = {"url",
+                                                         "URL",
+                                                         "content",
+                                                         "Content",
+                                                         "http-equiv",
+                                                         "HTTP-Equiv",
+                                                         "name",
+                                                         "a",
+                                                         "A",
+                                                         "",
+                                                         "a=b",
+                                                         "=x",
+                                                         "url=",
+                                                         "content=5",
+                                                         "x y",
+                                                         "\x01"
+                                                         "a",
+                                                         "\x01\x02",
+                                                         "\xE9",
+                                                         "t\xC9",
+                                                         "data-1",
+                                                         "new",
+                                                         "n"};
 
 constexpr std::array<std::string_view, 14> kEditValues = {
-    "", "  ", "v", " V ", "5", "0", "-1", "$A", "a\"b", "a'b", "a\"b'c", "next.html", "\t7\t",
-    "x1f"};
+    "",   "  ",   "v",   " V ",    "5",         "0",     "-1",
+    "$A", "a\"b", "a'b", "a\"b'c", "next.html", "\t7\t", "x1f"};
 
 // Looks up names of every kind in both tags.
 void ExpectSameAttributes(const CompactTag& compact, const TTag& plain) {
@@ -143,9 +161,12 @@ void ExpectSameEdits(const std::string& text, bench::Random& random, int edits) 
 // Random tags from pieces that meet each other in every way.
 std::string RandomTag(bench::Random& random) {
   static constexpr std::array<std::string_view, 26> kPieces = {
-      " ",   "\t",  "\r\n", "=",  "\"",  "'",    "a",       "A",       "ab",   "\x01",
-      "\x02", "-",  "_1",   "/",  ">",   "url",  "content", "CONTENT", "\xE9", "\xC9",
-      "x=\"\"", "=5", "='a\"b'", "=\" \"", "http-equiv=refresh", "Url"};
+      " ",      "\t",      "\r\n",    "=",      "\"",
+      "'",      "a",       "A",       "ab",     "\x01",
+      "\x02",   "-",       "_1",      "/",      ">",
+      "url",    "content", "CONTENT", "\xE9",   "\xC9",
+      "x=\"\"", "=5",      "='a\"b'", "=\" \"", "http-equiv=refresh",
+      "Url"};
   std::string text = random.Chance(85) ? "META " : "";
   const uint32_t pieces = random.Below(60);
   for (uint32_t k = 0; k < pieces; ++k) text += kPieces[random.Below(kPieces.size())];
