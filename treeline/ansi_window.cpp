@@ -1,7 +1,9 @@
 #include "treeline/ansi_window.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "common/unit_vectors.h"
@@ -16,13 +18,22 @@ constexpr std::size_t kPieceUnits = 16384;
 constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// The number of units at the start of the `count` units that are below 128 and, when
-// `nul_ends` is set, not the NUL; writes their low bytes to `out`, which has room for `count`
-// bytes (bytes after the run may be written too). Eight units a step in the compiler's vector
-// types, from aligned vectors: each holds a unit of the run's candidates, so it is read whole
-// (see unit_vectors.h) even where the NUL ends the text inside it, and none after the vector that
-// ends the run is read.
-std::size_t NarrowAsciiRun(const char16_t* units, std::size_t count, bool nul_ends, char* out) {
+// True when some lane is marked.
+bool AnyLane(vec::Marks marks) { return vec::ByteMask(std::bit_cast<vec::ByteMarks>(marks)) != 0; }
+
+// The number of units at the start of the `count` units that convert to one byte each and,
+// when `nul_ends` is set, come before the NUL; writes their bytes to `out`, which has room for
+// `count` bytes (bytes after them may be written too). ASCII narrows unit for unit (every 8-bit
+// code page holds it as itself). Sixteen units a step, from aligned vectors, in the compiler's
+// vector types: a step narrows all of them at once, and the characters beyond ASCII that lie
+// wholly inside it, each between ASCII units, go through `to_ansi` and overwrite their units'
+// bytes when they give one byte per unit, as a single-byte code page always does. The run ends
+// before a character that gives another number of bytes or may go on past its step, and before
+// the step that holds the NUL; the vector steps after it find the exact end. Each vector read
+// holds a unit of the run's candidates, so it is read whole (see unit_vectors.h) even where the
+// NUL ends the text inside it, and none after the vector that holds the NUL is read.
+std::size_t NarrowRun(const char16_t* units, std::size_t count, bool nul_ends,
+                      AnsiConversion to_ansi, char* out) {
   using Bytes = uint8_t __attribute__((vector_size(8)));
   // With one taken away from each unit the NUL wraps round to the top.
   const uint16_t taken = nul_ends ? 1 : 0;
@@ -32,6 +43,30 @@ std::size_t NarrowAsciiRun(const char16_t* units, std::size_t count, bool nul_en
   for (; k < count && vec::VectorStart(units + k) != units + k; ++k) {
     if (ends(units[k])) return k;
     out[k] = static_cast<char>(units[k]);
+  }
+  constexpr std::size_t kStep = 2 * vec::kLanes;
+  for (; count - k >= kStep; k += kStep) {
+    const vec::Units first = vec::VectorAt(units + k);
+    if (nul_ends && AnyLane(first == 0)) break;
+    const vec::Units second = vec::VectorAt(units + k + vec::kLanes);
+    if (nul_ends && AnyLane(second == 0)) break;
+    // Signed saturation keeps ASCII as it is; other units' bytes are overwritten below.
+    const vec::Bytes narrow = vec::Narrow(first, second);
+    std::memcpy(out + k, &narrow, sizeof narrow);
+    const vec::Units beyond_ascii = static_cast<vec::Units>(vec::Units{} + 0xFF80);
+    if (!AnyLane(((first | second) & beyond_ascii) != 0)) continue;
+    // One bit per unit of the step beyond ASCII; each run of set bits is one stretch.
+    uint32_t others = vec::MaskOf((first & beyond_ascii) != 0) |
+                      vec::MaskOf((second & beyond_ascii) != 0) << vec::kLanes;
+    while (others != 0) {
+      const auto first_unit = static_cast<std::size_t>(std::countr_zero(others));
+      const auto length = static_cast<std::size_t>(std::countr_one(others >> first_unit));
+      if (first_unit + length == kStep) return k + first_unit;
+      const std::string bytes = to_ansi(std::u16string_view(units + k + first_unit, length));
+      if (bytes.size() != length) return k + first_unit;
+      std::memcpy(out + k + first_unit, bytes.data(), length);
+      others &= ~(((uint32_t{1} << length) - 1) << first_unit);
+    }
   }
   for (; count - k >= vec::kLanes; k += vec::kLanes) {
     const vec::Units eight = vec::VectorAt(units + k);
@@ -96,7 +131,8 @@ bool AnsiWindow::ConvertPiece() {
   std::size_t k = 0;
   bool nul = false;
   while (k < limit) {
-    const std::size_t ascii = NarrowAsciiRun(at + k, limit - k, nul_ends, buffer_.data() + written);
+    const std::size_t ascii =
+        NarrowRun(at + k, limit - k, nul_ends, to_ansi_, buffer_.data() + written);
     if (ascii > 0) {
       AddPiece(units_done_ + k, base_ + written, ascii, ascii);
       written += ascii;

@@ -30,6 +30,13 @@ constexpr unsigned char FoldAscii(unsigned char b) {
 constexpr bool IsNameByte(unsigned char b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
 }
+// IsNameByte as a table, for the loop that spans a reported name.
+constexpr std::array<bool, 256> kNameBytes = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b)
+    table[b] = IsNameByte(static_cast<unsigned char>(b));
+  return table;
+}();
 
 // The lexical state where a block of the main pass begins. A comment needs no state: it is
 // stepped over whole where it opens.
@@ -182,17 +189,17 @@ using Label = SmallBuffer<char16_t, 128>;
 // name bytes, the parentheses), which every ANSI code page maps onto the same characters, so
 // it widens byte for byte.
 Header ReportHeader(AnsiWindow& window, std::size_t i, std::string_view keyword,
-                    std::string_view label_prefix, Label* label, const char* language,
+                    std::u16string_view label_prefix, Label* label, const char* language,
                     TTreeItemCallback callback, void* user_data) {
   const std::size_t name =
       SpanWhile(window, i + keyword.size(), [](unsigned char b) { return b == ' ' || b == '\t'; });
-  const std::size_t end = SpanWhile(window, name, &IsNameByte);
+  const std::size_t end = SpanWhile(window, name, [](unsigned char b) { return kNameBytes[b]; });
 
   // The name's bytes stay in the window: nothing is released while a header is read.
   const std::string_view name_bytes(window.Data(name), end - name);
   label->resize(label_prefix.size() + name_bytes.size() + 3);
   char16_t* out = label->data();
-  for (const char c : label_prefix) *out++ = static_cast<char16_t>(c);
+  out = std::copy(label_prefix.begin(), label_prefix.end(), out);
   for (const char c : name_bytes) *out++ = static_cast<char16_t>(c);
   *out++ = u'(';
   *out++ = u')';
@@ -236,7 +243,7 @@ void ScanWindow(const char* language, AnsiWindow& window, TTreeItemCallback call
           if (!InSub && !InFunction && KeywordAt(window, i, kSub)) {
             InSub = true;
             const Header h =
-                ReportHeader(window, i, kSub, "Sub ", &label, language, callback, user_data);
+                ReportHeader(window, i, kSub, u"Sub ", &label, language, callback, user_data);
             if (!h.go_on) return;
             next_block = h.resume;
           } else if (InSub && KeywordAt(window, i, kEndSub)) {
@@ -244,7 +251,7 @@ void ScanWindow(const char* language, AnsiWindow& window, TTreeItemCallback call
             next_block = i + kEndSub.size();
           } else if (!InSub && !InFunction && KeywordAt(window, i, kFunction)) {
             InFunction = true;
-            const Header h = ReportHeader(window, i, kFunction, "Function ", &label, language,
+            const Header h = ReportHeader(window, i, kFunction, u"Function ", &label, language,
                                           callback, user_data);
             if (!h.go_on) return;
             next_block = h.resume;

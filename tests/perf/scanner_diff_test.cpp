@@ -81,6 +81,27 @@ std::string TwoByteAnsi(std::u16string_view text) {
   return out;
 }
 
+// A code page with a best fit, as the system's conversion has for some characters without a
+// byte of their own: the fullwidth forms of ASCII become ASCII (U+FF53 gives "s"), so that a
+// keyword can be spelt with characters beyond ASCII. A surrogate pair becomes one "s", so that a
+// pair converted in two halves ("??") shows. Other characters as in TwoByteAnsi.
+std::string BestFitAnsi(std::u16string_view text) {
+  std::string out;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char16_t c = text[k];
+    if (c >= 0xFF01 && c <= 0xFF5E) {
+      out += static_cast<char>(c - 0xFEE0);
+    } else if (c >= 0xD800 && c <= 0xDBFF && k + 1 < text.size() && text[k + 1] >= 0xDC00 &&
+               text[k + 1] <= 0xDFFF) {
+      out += 's';
+      ++k;
+    } else {
+      out += TwoByteAnsi(text.substr(k, 1));
+    }
+  }
+  return out;
+}
+
 void ExpectSameBrace(const std::u16string& content) {
   ExpectEveryBraceForm(content.c_str(), reference::ScanBraceFunctions("js", content).items);
   // Stopping after the first and after the second item.
@@ -281,6 +302,48 @@ TEST(ScannerDifferential, VbScannerBesideScatteredCharacters) {
     reference::Report report;
     ScanVbProceduresConverted("vbs", text, &TwoByteAnsi, &reference::Collect, &report);
     EXPECT_EQ(report.items, reference::ScanVbProcedures("vbs", text, &TwoByteAnsi).items);
+  }
+}
+
+// The window narrows sixteen units a step and converts the characters beyond ASCII that lie
+// wholly inside a step in place, when they give one byte per unit. Each group of characters
+// below stands at every unit of a step (inside one, on its last unit, across two), followed by
+// keywords, a name with a character beyond ASCII, a string and a comment, and the text ends at
+// several distances after the group: in the step of the group or in a later one. In the
+// two-byte code page the CJK characters give two bytes; in the one with a best fit, fullwidth
+// letters and a surrogate pair spell keywords.
+TEST(ScannerDifferential, VbScannerNarrowRunConvertsInsideSteps) {
+  // Lone surrogates too: a low one, and a high one followed by ASCII.
+  const std::u16string groups[] = {
+      u"\u00e9",          u"\u00e9\u00c9",           u"\U0001F600",
+      u"\u4e73",          u"\u00e9x\u4e2d",          u"\u00e9 \u00e9",
+      u"\u00e9\u4e65",    std::u16string(1, 0xDC00), std::u16string(1, 0xD800),
+      u"\uff53ub \uff4e", u"\uff45nd \uff53u",       u"\u00e9\uff46",
+      u"\U0001F600ub p"};
+  const std::u16string tail = u"sub a\u00e9b\r\nend sub\r\nfunction f \"\u00e9\" \r\n' x\r\n";
+  // Whole procedures, longer than the window's own room, so that the NUL is found while
+  // narrowing and the group stands outside any procedure.
+  std::u16string body = bench::GenerateVbScript(3000, 5);
+  body.resize(body.rfind(u"\r\n\r\n") + 4);
+  ASSERT_GT(body.size(), 2048u);
+  for (const std::u16string& group : groups) {
+    // Sixteen consecutive places put the group at every unit of a step, whatever the alignment
+    // of the storage.
+    for (std::size_t lane = 0; lane < 16; ++lane) {
+      for (const std::size_t after : {0, 3, 9, 17, 30, 56}) {
+        SCOPED_TRACE(testing::Message() << group.size() << " " << lane << " " << after);
+        std::u16string text = body + std::u16string(lane, u'x');
+        text += group;
+        text += tail.substr(0, after);
+        ExpectSameVb(text);
+        reference::Report report;
+        ScanVbProceduresConverted("vbs", text, &TwoByteAnsi, &reference::Collect, &report);
+        EXPECT_EQ(report.items, reference::ScanVbProcedures("vbs", text, &TwoByteAnsi).items);
+        reference::Report best_fit;
+        ScanVbProceduresConverted("vbs", text, &BestFitAnsi, &reference::Collect, &best_fit);
+        EXPECT_EQ(best_fit.items, reference::ScanVbProcedures("vbs", text, &BestFitAnsi).items);
+      }
+    }
   }
 }
 
