@@ -18,11 +18,6 @@
 namespace kpx {
 namespace {
 
-constexpr std::string_view kSub = "sub ";
-constexpr std::string_view kEndSub = "end sub";
-constexpr std::string_view kFunction = "function ";
-constexpr std::string_view kEndFunction = "end function";
-
 constexpr bool IsAscii(unsigned char b) { return b < 0x80; }
 constexpr unsigned char FoldAscii(unsigned char b) {
   return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 32) : b;
@@ -146,18 +141,60 @@ std::size_t LineEndFrom(AnsiWindow& window, std::size_t i) {
   }
 }
 
-// True when `keyword` (small letters) stands at byte i of the text, ignoring letter case under
-// the user's locale, and fits wholly before the end. ASCII bytes compare by folding A-Z onto a-z,
-// which is what the locale does for them; the first byte above 127 hands the whole stretch to
-// the locale comparison. An ASCII byte that differs decides at once: every byte before it was
-// ASCII and matched one for one, so nothing can realign it.
-bool KeywordAt(AnsiWindow& window, std::size_t i, std::string_view keyword) {
-  if (window.Reach(i, i + keyword.size()) < keyword.size()) return false;
-  const std::string_view stretch(window.Data(i), keyword.size());
-  for (std::size_t k = 0; k < keyword.size(); ++k) {
+// A keyword (small letters and spaces) as the vector test of KeywordAt wants it: `fold` holds
+// 0x20 at the letters, which sets the small letter's bit of either case, and `pattern` the byte
+// each position must then give (a space must be itself); `bits` marks the keyword's positions.
+struct Keyword {
+  std::string_view text;
+  std::array<unsigned char, 16> fold;
+  std::array<unsigned char, 16> pattern;
+  uint32_t bits;
+};
+
+constexpr Keyword MakeKeyword(std::string_view text) {
+  Keyword keyword{text, {}, {}, (uint32_t{1} << text.size()) - 1};
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    keyword.fold[k] = text[k] == ' ' ? 0 : 0x20;
+    keyword.pattern[k] = static_cast<unsigned char>(text[k]);
+  }
+  return keyword;
+}
+
+constexpr Keyword kSub = MakeKeyword("sub ");
+constexpr Keyword kEndSub = MakeKeyword("end sub");
+constexpr Keyword kFunction = MakeKeyword("function ");
+constexpr Keyword kEndFunction = MakeKeyword("end function");
+
+// True when `keyword` stands at byte i of the text, ignoring letter case under the user's
+// locale, and fits wholly before the end. ASCII bytes compare by folding A-Z onto a-z, which is
+// what the locale does for them; the first byte above 127 hands the whole stretch to the locale
+// comparison. An ASCII byte that differs decides at once: every byte before it was ASCII and
+// matched one for one, so nothing can realign it.
+//
+// Where sixteen bytes are there, they are compared at once: a byte above 127 never matches (its
+// high bit stays set), so the first position that does not match is either the first byte above
+// 127 or the ASCII byte that differs.
+bool KeywordAt(AnsiWindow& window, std::size_t i, const Keyword& keyword) {
+  const std::size_t size = keyword.text.size();
+  const std::size_t there = window.Reach(i, i + kVectorBytes);
+  if (there < size) return false;
+  const std::string_view stretch(window.Data(i), size);
+  if (there == kVectorBytes) {
+    const Bytes here = BytesAt(stretch.data());
+    Bytes fold;
+    Bytes pattern;
+    std::memcpy(&fold, keyword.fold.data(), sizeof fold);
+    std::memcpy(&pattern, keyword.pattern.data(), sizeof pattern);
+    const auto differs = static_cast<uint32_t>(~PackMarks((here | fold) == pattern) & keyword.bits);
+    if (differs == 0) return true;
+    const auto first = static_cast<std::size_t>(std::countr_zero(differs));
+    return !IsAscii(static_cast<unsigned char>(stretch[first])) &&
+           LocaleSameText(stretch, keyword.text);
+  }
+  for (std::size_t k = 0; k < size; ++k) {
     const auto b = static_cast<unsigned char>(stretch[k]);
-    if (!IsAscii(b)) return LocaleSameText(stretch, keyword);
-    if (FoldAscii(b) != keyword[k]) return false;
+    if (!IsAscii(b)) return LocaleSameText(stretch, keyword.text);
+    if (FoldAscii(b) != keyword.text[k]) return false;
   }
   return true;
 }
@@ -188,11 +225,11 @@ using Label = SmallBuffer<char16_t, 128>;
 // `label`, whose storage serves every header of the scan. It is ASCII throughout (the prefix,
 // name bytes, the parentheses), which every ANSI code page maps onto the same characters, so
 // it widens byte for byte.
-Header ReportHeader(AnsiWindow& window, std::size_t i, std::string_view keyword,
+Header ReportHeader(AnsiWindow& window, std::size_t i, const Keyword& keyword,
                     std::u16string_view label_prefix, Label* label, const char* language,
                     TTreeItemCallback callback, void* user_data) {
-  const std::size_t name =
-      SpanWhile(window, i + keyword.size(), [](unsigned char b) { return b == ' ' || b == '\t'; });
+  const std::size_t name = SpanWhile(window, i + keyword.text.size(),
+                                     [](unsigned char b) { return b == ' ' || b == '\t'; });
   const std::size_t end = SpanWhile(window, name, [](unsigned char b) { return kNameBytes[b]; });
 
   // The name's bytes stay in the window: nothing is released while a header is read.
@@ -219,53 +256,66 @@ void ScanWindow(const char* language, AnsiWindow& window, TTreeItemCallback call
   bool InSub = false;
   bool InFunction = false;
 
-  // The block under the cursor begins at `start`. A comment or a keyword moves the cursor past
-  // itself, where a new block begins outside strings; otherwise the next block follows this one.
+  // The block under the cursor begins at `start`. A keyword moves the cursor past itself, where
+  // a new block begins outside strings (marked for the keywords that count from there on), and so
+  // does a comment that ends past the block; a comment that ends inside the block leaves the
+  // rest of the block outside strings, and the block's marks serve on from its line end.
+  // Otherwise the next block follows this one.
   ScanState state = ScanState::Outside;
   std::size_t start = 0;
   while (window.Has(start)) {
     window.Release(start);
     const BlockMarks marks = MarksAt(window, start, InSub || InFunction);
-    const uint64_t inside = InsideStrings(marks.quotes, state);
-    // The state where the next block begins, when it follows this one.
-    state = (inside >> 63) != 0 ? ScanState::InString : ScanState::Outside;
+    uint64_t inside = InsideStrings(marks.quotes, state);
     std::size_t next_block = start + kBlockBytes;
-    for (uint64_t stops = marks.others & ~inside; stops != 0; stops &= stops - 1) {
+    bool moved = false;  // the cursor moved past a comment or a keyword to next_block
+    uint64_t stops = marks.others & ~inside;
+    while (stops != 0) {
       const std::size_t i = start + static_cast<std::size_t>(std::countr_zero(stops));
-      switch (window.At(i)) {
-        case '\'':  // outside a string an apostrophe opens a comment up to the line end
-          next_block = LineEndFrom(window, i + 1) + 1;
-          break;
-
-        default:  // a byte where a keyword that counts may begin
-          // Keywords, in this order of precedence. Inside an open procedure only its own closing
-          // keyword counts.
-          if (!InSub && !InFunction && KeywordAt(window, i, kSub)) {
-            InSub = true;
-            const Header h =
-                ReportHeader(window, i, kSub, u"Sub ", &label, language, callback, user_data);
-            if (!h.go_on) return;
-            next_block = h.resume;
-          } else if (InSub && KeywordAt(window, i, kEndSub)) {
-            InSub = false;
-            next_block = i + kEndSub.size();
-          } else if (!InSub && !InFunction && KeywordAt(window, i, kFunction)) {
-            InFunction = true;
-            const Header h = ReportHeader(window, i, kFunction, u"Function ", &label, language,
-                                          callback, user_data);
-            if (!h.go_on) return;
-            next_block = h.resume;
-          } else if (InFunction && KeywordAt(window, i, kEndFunction)) {
-            InFunction = false;
-            next_block = i + kEndFunction.size();
-          } else {
-            continue;
-          }
-          break;
+      if (window.At(i) == '\'') {
+        // Outside a string an apostrophe opens a comment up to the line end.
+        const std::size_t line_end = LineEndFrom(window, i + 1);
+        const std::size_t rest = line_end + 1 - start;  // the block's first byte after it
+        if (rest < kBlockBytes) {
+          const uint64_t after = ~uint64_t{0} << rest;
+          inside = InsideStrings(marks.quotes & after, ScanState::Outside);
+          stops = marks.others & ~inside & after;
+          continue;
+        }
+        next_block = line_end + 1;
+        moved = true;
+        break;
       }
-      state = ScanState::Outside;  // past a comment or a keyword
+      // A byte where a keyword that counts may begin. Keywords, in this order of precedence.
+      // Inside an open procedure only its own closing keyword counts.
+      if (!InSub && !InFunction && KeywordAt(window, i, kSub)) {
+        InSub = true;
+        const Header h =
+            ReportHeader(window, i, kSub, u"Sub ", &label, language, callback, user_data);
+        if (!h.go_on) return;
+        next_block = h.resume;
+      } else if (InSub && KeywordAt(window, i, kEndSub)) {
+        InSub = false;
+        next_block = i + kEndSub.text.size();
+      } else if (!InSub && !InFunction && KeywordAt(window, i, kFunction)) {
+        InFunction = true;
+        const Header h =
+            ReportHeader(window, i, kFunction, u"Function ", &label, language, callback, user_data);
+        if (!h.go_on) return;
+        next_block = h.resume;
+      } else if (InFunction && KeywordAt(window, i, kEndFunction)) {
+        InFunction = false;
+        next_block = i + kEndFunction.text.size();
+      } else {
+        stops &= stops - 1;
+        continue;
+      }
+      moved = true;
       break;
     }
+    // The state where the next block begins: outside past a comment or a keyword, otherwise
+    // where this block ends.
+    state = !moved && (inside >> 63) != 0 ? ScanState::InString : ScanState::Outside;
     start = next_block;
   }
 }

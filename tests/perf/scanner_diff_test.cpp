@@ -305,6 +305,50 @@ TEST(ScannerDifferential, VbScannerBesideScatteredCharacters) {
   }
 }
 
+// The keywords are compared sixteen bytes at once where sixteen are there, and byte by byte
+// near the end. Each keyword, spelt as it is and with one position changed (the other case, the
+// next letter, a character beyond ASCII, a tab for a space, the text's end), at every distance
+// from the end up to past sixteen bytes.
+TEST(ScannerDifferential, VbScannerKeywordAtComparesSixteenBytesAtOnce) {
+  struct Case {
+    std::u16string_view before;   // opens the procedure whose end is the keyword, if any
+    std::u16string_view keyword;  // the keyword and its name, if any
+    std::size_t size;             // the keyword's own length, space included
+  };
+  static constexpr Case kCases[] = {{u"", u"sub n", 4},
+                                    {u"", u"function n", 9},
+                                    {u"sub a\r\n", u"end sub", 7},
+                                    {u"function a\r\n", u"end function", 12}};
+  const std::u16string after = u"\r\nsub z\r\nend sub\r\n";
+  for (const Case& c : kCases) {
+    std::vector<std::u16string> spellings = {std::u16string(c.keyword)};
+    for (std::size_t k = 0; k < c.size; ++k) {
+      const char16_t unit = c.keyword[k];
+      const bool space = unit == u' ';
+      const char16_t others[] = {space ? u'\t' : static_cast<char16_t>(unit - 32),
+                                 space ? u' ' : static_cast<char16_t>(unit + 1), char16_t{0xE9},
+                                 char16_t{0}};
+      for (const char16_t other : others) {
+        std::u16string spelling(c.keyword);
+        spelling[k] = other;
+        spellings.push_back(spelling);
+      }
+    }
+    for (const std::u16string& spelling : spellings) {
+      for (std::size_t tail = 0; tail <= after.size(); ++tail) {
+        SCOPED_TRACE(testing::Message()
+                     << std::string(spelling.begin(), spelling.end()) << " " << tail);
+        std::u16string text = std::u16string(c.before) + spelling + after.substr(0, tail);
+        text.resize(std::min(text.size(), text.find(u'\0')));
+        ExpectSameVb(text);
+        reference::Report report;
+        ScanVbProceduresConverted("vbs", text, &PlatformAnsi, &reference::Collect, &report);
+        EXPECT_EQ(report.items, reference::ScanVbProcedures("vbs", text, &PlatformAnsi).items);
+      }
+    }
+  }
+}
+
 // The window narrows sixteen units a step and converts the characters beyond ASCII that lie
 // wholly inside a step in place, when they give one byte per unit. Each group of characters
 // below stands at every unit of a step (inside one, on its last unit, across two), followed by
