@@ -21,6 +21,59 @@ constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // True when some lane is marked.
 bool AnyLane(vec::Marks marks) { return vec::ByteMask(std::bit_cast<vec::ByteMarks>(marks)) != 0; }
 
+// True when every lane is marked.
+bool AllLanes(vec::Marks marks) {
+  return vec::ByteMask(std::bit_cast<vec::ByteMarks>(marks)) == 0xFFFF;
+}
+
+// Sixteen units, two aligned vectors, are narrowed a step.
+constexpr std::size_t kStep = 2 * vec::kLanes;
+
+// The bits above 0x7F of a unit.
+constexpr uint16_t kBeyondAscii = 0xFF80;
+
+// The steps of ASCII from the aligned `units` on, within `count` units and, when kNulEnds is set,
+// before the NUL: narrows each to `out` and answers how many units they hold. The step where the
+// run ends is read too (its second vector only when its first holds no NUL), and written when
+// both vectors are read. The loop does nothing else, so that it keeps its values in registers.
+template <bool kNulEnds>
+std::size_t AsciiSteps(const char16_t* units, std::size_t count, char* out) {
+  std::size_t k = 0;
+  for (; count - k >= kStep; k += kStep) {
+    const vec::Units first = vec::VectorAt(units + k);
+    if (kNulEnds && AnyLane(first == 0)) break;
+    const vec::Units second = vec::VectorAt(units + k + vec::kLanes);
+    if (kNulEnds && AnyLane(second == 0)) break;
+    // Signed saturation keeps ASCII as it is.
+    const vec::Bytes narrow = vec::Narrow(first, second);
+    std::memcpy(out + k, &narrow, sizeof narrow);
+    if (!AllLanes(((first | second) & kBeyondAscii) == 0)) break;
+  }
+  return k;
+}
+
+// The step at the aligned `units`, which AsciiSteps wrote and which holds units beyond ASCII and
+// no NUL: converts each stretch of them through `to_ansi` and overwrites their bytes in `out`.
+// Answers the number of units done: kStep, or the first unit of a stretch that may go on past
+// the step or gives another number of bytes than it has units.
+std::size_t ConvertInStep(const char16_t* units, AnsiConversion to_ansi, char* out) {
+  const vec::Units first = vec::VectorAt(units);
+  const vec::Units second = vec::VectorAt(units + vec::kLanes);
+  // One bit per unit beyond ASCII; each run of set bits is one stretch.
+  uint32_t others = vec::MaskOf((first & kBeyondAscii) != 0) |
+                    vec::MaskOf((second & kBeyondAscii) != 0) << vec::kLanes;
+  while (others != 0) {
+    const auto start = static_cast<std::size_t>(std::countr_zero(others));
+    const auto length = static_cast<std::size_t>(std::countr_one(others >> start));
+    if (start + length == kStep) return start;
+    const std::string bytes = to_ansi(std::u16string_view(units + start, length));
+    if (bytes.size() != length) return start;
+    std::memcpy(out + start, bytes.data(), length);
+    others &= ~(((uint32_t{1} << length) - 1) << start);
+  }
+  return kStep;
+}
+
 // The number of units at the start of the `count` units that convert to one byte each and,
 // when `nul_ends` is set, come before the NUL; writes their bytes to `out`, which has room for
 // `count` bytes (bytes after them may be written too). ASCII narrows unit for unit (every 8-bit
@@ -44,29 +97,18 @@ std::size_t NarrowRun(const char16_t* units, std::size_t count, bool nul_ends,
     if (ends(units[k])) return k;
     out[k] = static_cast<char>(units[k]);
   }
-  constexpr std::size_t kStep = 2 * vec::kLanes;
-  for (; count - k >= kStep; k += kStep) {
-    const vec::Units first = vec::VectorAt(units + k);
-    if (nul_ends && AnyLane(first == 0)) break;
-    const vec::Units second = vec::VectorAt(units + k + vec::kLanes);
-    if (nul_ends && AnyLane(second == 0)) break;
-    // Signed saturation keeps ASCII as it is; other units' bytes are overwritten below.
-    const vec::Bytes narrow = vec::Narrow(first, second);
-    std::memcpy(out + k, &narrow, sizeof narrow);
-    const vec::Units beyond_ascii = static_cast<vec::Units>(vec::Units{} + 0xFF80);
-    if (!AnyLane(((first | second) & beyond_ascii) != 0)) continue;
-    // One bit per unit of the step beyond ASCII; each run of set bits is one stretch.
-    uint32_t others = vec::MaskOf((first & beyond_ascii) != 0) |
-                      vec::MaskOf((second & beyond_ascii) != 0) << vec::kLanes;
-    while (others != 0) {
-      const auto first_unit = static_cast<std::size_t>(std::countr_zero(others));
-      const auto length = static_cast<std::size_t>(std::countr_one(others >> first_unit));
-      if (first_unit + length == kStep) return k + first_unit;
-      const std::string bytes = to_ansi(std::u16string_view(units + k + first_unit, length));
-      if (bytes.size() != length) return k + first_unit;
-      std::memcpy(out + k + first_unit, bytes.data(), length);
-      others &= ~(((uint32_t{1} << length) - 1) << first_unit);
+  for (;;) {
+    k += nul_ends ? AsciiSteps<true>(units + k, count - k, out + k)
+                  : AsciiSteps<false>(units + k, count - k, out + k);
+    if (count - k < kStep) break;
+    // The step at k holds the NUL or units beyond ASCII.
+    if (nul_ends && (AnyLane(vec::VectorAt(units + k) == 0) ||
+                     AnyLane(vec::VectorAt(units + k + vec::kLanes) == 0))) {
+      break;
     }
+    const std::size_t done = ConvertInStep(units + k, to_ansi, out + k);
+    k += done;
+    if (done < kStep) return k;
   }
   for (; count - k >= vec::kLanes; k += vec::kLanes) {
     const vec::Units eight = vec::VectorAt(units + k);
