@@ -212,6 +212,22 @@ std::size_t SpanWhile(AnsiWindow& window, std::size_t i, Holds holds) {
   }
 }
 
+// The first byte from `name` on that is no name byte, or the end of the text. Where sixteen
+// bytes are there, they are tested at once: digits, letters of either case (setting the bit 0x20
+// gives the small letter from exactly the two cases of a letter) and the underscore.
+std::size_t NameEnd(AnsiWindow& window, std::size_t name) {
+  const auto by_table = [](unsigned char b) { return kNameBytes[b]; };
+  if (window.Reach(name, name + kVectorBytes) < kVectorBytes) {
+    return SpanWhile(window, name, by_table);
+  }
+  const Bytes bytes = BytesAt(window.Data(name));
+  const Bytes small = bytes | 0x20;
+  const Marks name_bytes =
+      ((bytes >= '0') & (bytes <= '9')) | ((small >= 'a') & (small <= 'z')) | (bytes == '_');
+  const auto length = static_cast<std::size_t>(std::countr_one(PackMarks(name_bytes)));
+  return length < kVectorBytes ? name + length : SpanWhile(window, name + kVectorBytes, by_table);
+}
+
 // Where a reported header leaves the main pass.
 struct Header {
   bool go_on;          // what the callback answered
@@ -230,14 +246,26 @@ Header ReportHeader(AnsiWindow& window, std::size_t i, const Keyword& keyword,
                     TTreeItemCallback callback, void* user_data) {
   const std::size_t name = SpanWhile(window, i + keyword.text.size(),
                                      [](unsigned char b) { return b == ' ' || b == '\t'; });
-  const std::size_t end = SpanWhile(window, name, [](unsigned char b) { return kNameBytes[b]; });
+  const std::size_t end = NameEnd(window, name);
 
   // The name's bytes stay in the window: nothing is released while a header is read.
   const std::string_view name_bytes(window.Data(name), end - name);
-  label->resize(label_prefix.size() + name_bytes.size() + 3);
-  char16_t* out = label->data();
-  out = std::copy(label_prefix.begin(), label_prefix.end(), out);
-  for (const char c : name_bytes) *out++ = static_cast<char16_t>(c);
+  const std::size_t room = label_prefix.size() + std::max(name_bytes.size(), kVectorBytes) + 3;
+  label->resize(room);
+  char16_t* out = std::copy(label_prefix.begin(), label_prefix.end(), label->data());
+  if (window.Reach(name, name + kVectorBytes) == kVectorBytes && name_bytes.size() < kVectorBytes) {
+    // Sixteen bytes widen at once; those after the name are written over below.
+    using Half = unsigned char __attribute__((vector_size(8)));
+    using Wide = uint16_t __attribute__((vector_size(16)));
+    Half halves[2];
+    std::memcpy(halves, name_bytes.data(), sizeof halves);
+    const Wide wide[2] = {__builtin_convertvector(halves[0], Wide),
+                          __builtin_convertvector(halves[1], Wide)};
+    std::memcpy(out, wide, sizeof wide);
+    out += name_bytes.size();
+  } else {
+    for (const char c : name_bytes) *out++ = static_cast<char16_t>(c);
+  }
   *out++ = u'(';
   *out++ = u')';
   *out = u'\0';

@@ -349,6 +349,27 @@ TEST(ScannerDifferential, VbScannerKeywordAtComparesSixteenBytesAtOnce) {
   }
 }
 
+// A reported name is spanned and widened sixteen bytes at once where sixteen are there: names of
+// every length up to past sixteen, of the bytes at the edges of the name classes, each ended by
+// a byte just outside a class (or a character beyond ASCII, or the text's end), near the end of
+// the text and far from it.
+TEST(ScannerDifferential, VbScannerNameEndTestsSixteenBytesAtOnce) {
+  static constexpr std::u16string_view kNameUnits = u"09AZaz_mQ5";
+  static constexpr std::u16string_view kEnds = u"/:@[`{\x7f\u00e9( \r";
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::u16string name;
+    for (std::size_t k = 0; k < length; ++k)
+      name += kNameUnits[(k * 7 + length) % kNameUnits.size()];
+    for (const char16_t end : kEnds) {
+      for (const std::u16string_view after : {u"", u"x\r\nend sub\r\n"}) {
+        SCOPED_TRACE(testing::Message()
+                     << length << " " << static_cast<int>(end) << " " << after.size());
+        ExpectSameVb(u"Sub " + name + end + std::u16string(after) + u"sub " + name);
+      }
+    }
+  }
+}
+
 // The window narrows sixteen units a step and converts the characters beyond ASCII that lie
 // wholly inside a step in place, when they give one byte per unit. Each group of characters
 // below stands at every unit of a step (inside one, on its last unit, across two), followed by
