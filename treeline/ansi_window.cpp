@@ -40,6 +40,10 @@ template <bool kNulEnds>
 std::size_t AsciiSteps(const char16_t* units, std::size_t count, char* out) {
   std::size_t k = 0;
   for (; count - k >= kStep; k += kStep) {
+    // The text 4 KiB ahead is asked for now: between pieces the scan works on the bytes, and
+    // the processor's own prefetching does not run that far ahead of the reads. (A prefetch
+    // past the text's end is no read and cannot fault.)
+    __builtin_prefetch(units + k + 2048);
     const vec::Units first = vec::VectorAt(units + k);
     if (kNulEnds && AnyLane(first == 0)) break;
     const vec::Units second = vec::VectorAt(units + k + vec::kLanes);
