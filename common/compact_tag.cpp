@@ -1,5 +1,6 @@
 #include "common/compact_tag.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <functional>
@@ -17,17 +18,25 @@ uint32_t KeyHash(std::string_view key) {
   return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
 }
 
-// The number of attributes that the parse hands on for `text`.
-std::size_t CountAttributes(std::string_view text) {
+// What the parse hands on for a text: the number of attributes, and of those the ones that can
+// make a key, those without a value or with one that is not empty.
+struct AttributeCount {
+  std::size_t attributes = 0;
+  std::size_t makers = 0;
+};
+
+AttributeCount CountAttributes(std::string_view text) {
   struct Sink {
-    std::size_t count = 0;
+    AttributeCount count;
     void TagName(std::string_view /*name*/) {}
     bool Valueless(std::string_view /*name*/) {
-      ++count;
+      ++count.attributes;
+      ++count.makers;
       return true;
     }
-    bool Value(std::string_view /*name*/, std::string_view /*value*/) {
-      ++count;
+    bool Value(std::string_view /*name*/, std::string_view value) {
+      ++count.attributes;
+      if (!value.empty()) ++count.makers;
       return true;
     }
   };
@@ -36,8 +45,8 @@ std::size_t CountAttributes(std::string_view text) {
   return sink.count;
 }
 
-// Keys that SetAttribute may add without the name index growing: the META hook's edit adds at
-// most one per call it makes.
+// Keys that SetAttribute may add to those of the text without the keys moving: the META hook's
+// edit adds at most one per call it makes.
 constexpr std::size_t kSpareKeys = 4;
 
 // Attributes read before their lookups: enough to cover the wait for memory, few enough that
@@ -52,16 +61,17 @@ bool CompactTag::SetText(std::string_view text) {
   tag_name_ = {};
   owned_.clear();
   tail_.resize(0);
-  // The index is sized once for the most keys the text can have, so that it never grows while
-  // the text is read: one block of memory of its final size, taken and given back once per tag.
-  const std::size_t attributes = CountAttributes(text);
+  // The keys, the name index and the per-attribute numbers are sized once for the most keys the
+  // text can have, so that none of them grows while the text is read: a few blocks of memory
+  // of their final size, taken and given back once per tag.
+  const AttributeCount count = CountAttributes(text);
   keys_.resize(0);
-  keys_.reserve(attributes + kSpareKeys);
+  keys_.reserve(count.makers + kSpareKeys);
   std::size_t buckets = 16;
-  while (buckets < 2 * (attributes + kSpareKeys)) buckets *= 2;
+  while (buckets < 2 * (count.makers + kSpareKeys)) buckets *= 2;
   buckets_.resize(buckets);
   for (std::size_t b = 0; b < buckets; ++b) buckets_[b] = Bucket{};
-  made_by_.resize(attributes);
+  made_by_.resize(count.attributes);
 
   // The attributes are looked up a batch at a time: each one's bucket is asked for as it is
   // read, and the lookups follow in text order once the batch is full, so that a large index
@@ -146,10 +156,13 @@ std::string_view CompactTag::GetAttribute(std::string_view name) const {
 void CompactTag::SetAttribute(std::string_view name, std::string_view value) {
   if (name.empty()) return;
   const std::string_view trimmed = TrimBlanks(value);
-  if (LocaleSameStr(trimmed, GetAttribute(name))) return;
   uint32_t key = kNone;
-  Find(name, &key);
-  if (key != kNone && HasLiveEntries(key)) {
+  [[maybe_unused]] const bool regular = Find(name, &key);
+  assert(regular);
+  const bool live = key != kNone && HasLiveEntries(key);
+  // The same value (an absent attribute's value is the empty text) changes nothing.
+  if (LocaleSameStr(trimmed, live ? View(keys_[key].front_value) : std::string_view())) return;
+  if (live) {
     if (trimmed.empty()) {
       RemoveFirst(key);
     } else {
@@ -170,8 +183,7 @@ void CompactTag::SetAttribute(std::string_view name, std::string_view value) {
   const Span own_name = Own(entry_name);
   const Span own_value = Own(entry_value);
   uint32_t entry_key = kNone;
-  [[maybe_unused]] const bool regular = Find(View(own_name), &entry_key);
-  assert(regular);
+  Find(View(own_name), &entry_key);
   if (entry_key == kNone) entry_key = InsertKey(hash_, own_name);
   tail_.push_back(TailEntry{entry_key, keys_[entry_key].made, own_name, own_value});
   MakeEntry(entry_key, own_value);
@@ -181,6 +193,8 @@ bool CompactTag::GetText(std::size_t limit, std::string* text) {
   text->clear();
   if (tag_name_.empty()) return limit > 0;
   if (tag_name_.size() >= limit) return false;
+  // Room for the text as it stands and a little more, which the quotes of short tags take.
+  text->reserve(std::min(limit, text_.size() + 64));
   text->append(tag_name_);
   for (std::size_t k = 0; k < keys_.size(); ++k) keys_[k].seen = 0;
   // The text read again: each attribute that made an entry writes it, in list order.

@@ -16,9 +16,10 @@
 // a TTag instead. A tag belongs to one hook call; the text passed to SetText must stay
 // unchanged while the tag is used.
 //
-// The name index is sized once per text, from a first count of its attributes, so that a tag
-// takes its memory in a few blocks of their final size and gives them back at the end. Its
-// plain form is TTag itself; compact_tag_diff_test.cpp holds the two equal.
+// The keys, the name index and the per-attribute numbers are sized once per text, from a first
+// count of its attributes, so that a tag takes its memory in a few blocks of their final size
+// and gives them back at the end. Its plain form is TTag itself; compact_tag_diff_test.cpp
+// holds the two equal.
 #ifndef KPX_COMMON_COMPACT_TAG_H_
 #define KPX_COMMON_COMPACT_TAG_H_
 
@@ -119,8 +120,8 @@ class CompactTag {
   std::string_view text_;
   std::string_view tag_name_;
   SmallBuffer<Key, 8> keys_;
-  // The name index: an open-addressing table probed linearly from hash & (size - 1), sized once
-  // so that at most half of it is ever in use.
+  // The name index: an open-addressing table probed linearly from hash & (size - 1), sized so
+  // that at most half of it is in use (doubled should SetAttribute add more keys).
   SmallBuffer<Bucket, 32> buckets_;
   // Per attribute of the text, in text order: the key whose entry it made, or kNone.
   SmallBuffer<uint32_t, 16> made_by_;
