@@ -379,6 +379,9 @@ void ScanByStepping(Scan& scan) {
   }
 }
 
+// Each form in a function of its own: the stepping scan's loop is laid out and scheduled as
+// when it was the only form, which it is on most processors.
+[[gnu::noinline]] void ScanByNarrowStepping(Scan& scan) { ScanByStepping<NarrowedBlocks>(scan); }
 void ScanByWideStepping(Scan& scan) {
   vec::wide::Run([&scan] { ScanByStepping<WideBlocks>(scan); });
 }
@@ -402,7 +405,7 @@ void ScanBraceFunctionsAs(BraceScanForm form, const char* language, const char16
   Scan scan{language == nullptr ? "" : language, content, callback, user_data, {}};
   switch (form) {
     case BraceScanForm::kStepping:
-      ScanByStepping<NarrowedBlocks>(scan);
+      ScanByNarrowStepping(scan);
       break;
     case BraceScanForm::kWideStepping:
       ScanByWideStepping(scan);
