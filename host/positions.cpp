@@ -144,13 +144,19 @@ std::size_t PositionIndex::InputBytes(const char16_t* units, std::size_t count) 
 
 namespace {
 
-// The line feeds and carriage returns among `count` units (at most 64) as masks, bit k for unit
-// k, and whether any of them may be a NUL or beyond ASCII. Sixteen units at a time are narrowed
+// Masks of units are as wide as the processor's word, bit k for unit k: 64 units on a 64-bit
+// processor, 32 on a 32-bit one, where a 64-bit mask takes a pair of registers, a shift across
+// the pair takes a branch, and counting its bits a 64-bit multiplication.
+using Word = std::uintptr_t;
+constexpr std::size_t kWordUnits = sizeof(Word) * 8;
+
+// The line feeds and carriage returns among `count` units (at most kWordUnits) as masks, and
+// whether any of them may be a NUL or beyond ASCII. Sixteen units at a time are narrowed
 // to bytes (vec::Narrow), where each test is one comparison for all of them; the rest one at a
 // time.
 struct LineMasks {
-  uint64_t line_feeds = 0;
-  uint64_t returns = 0;
+  Word line_feeds = 0;
+  Word returns = 0;
   bool beyond = false;  // a NUL or a unit beyond ASCII; a DEL may be counted too
 };
 
@@ -168,8 +174,8 @@ LineMasks LineMasksOf(const char16_t* units, std::size_t count) {
     std::memcpy(&first, units + k, sizeof first);
     std::memcpy(&second, units + k + vec::kLanes, sizeof second);
     const vec::Bytes bytes = vec::Narrow(first, second);
-    masks.line_feeds |= uint64_t{vec::ByteMask(bytes == '\n')} << k;
-    masks.returns |= uint64_t{vec::ByteMask(bytes == '\r')} << k;
+    masks.line_feeds |= Word{vec::ByteMask(bytes == '\n')} << k;
+    masks.returns |= Word{vec::ByteMask(bytes == '\r')} << k;
     const Octets octets = std::bit_cast<Octets>(bytes);
     lowest = octets < lowest ? octets : lowest;
     highest = octets > highest ? octets : highest;
@@ -180,30 +186,32 @@ LineMasks LineMasksOf(const char16_t* units, std::size_t count) {
   masks.beyond = vec::ByteMask(beyond) != 0;
   for (; k < count; ++k) {
     const char16_t unit = units[k];
-    masks.line_feeds |= uint64_t{unit == '\n'} << k;
-    masks.returns |= uint64_t{unit == '\r'} << k;
+    masks.line_feeds |= Word{unit == '\n'} << k;
+    masks.returns |= Word{unit == '\r'} << k;
     masks.beyond |= static_cast<uint16_t>(unit - 1) >= 0x7F;
   }
   return masks;
 }
 
 // The number of bits set, in a few instructions on any processor: std::popcount calls a library
-// function where the target has no instruction for it.
-constexpr std::size_t BitCount(uint64_t bits) {
-  bits -= (bits >> 1) & 0x5555555555555555u;
-  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
+// function where the target has no instruction for it. The constants repeat the bit patterns
+// 01, 0011, 00001111 and 00000001 over the whole word.
+constexpr std::size_t BitCount(Word bits) {
+  constexpr Word kAll = ~Word{0};
+  bits -= (bits >> 1) & (kAll / 3);
+  bits = (bits & (kAll / 5)) + ((bits >> 2) & (kAll / 5));
+  bits = (bits + (bits >> 4)) & (kAll / 17);
+  return static_cast<std::size_t>((bits * (kAll / 255)) >> (kWordUnits - 8));
 }
-static_assert(BitCount(0) == 0 && BitCount(~uint64_t{0}) == 64 &&
-              BitCount(0x8000000000000101u) == 3);
+static_assert(BitCount(0) == 0 && BitCount(~Word{0}) == kWordUnits &&
+              BitCount((Word{1} << (kWordUnits - 1)) | 0x101u) == 3);
 
 }  // namespace
 
 // Most runs of text hold no NUL, no surrogate and no unit that stands for fewer bytes than its
 // value says. There every unit is one column and its input size follows from its value, and a
 // line ends at every line feed and at every carriage return that no line feed follows, so the
-// line ends as a bit mask per 64 units, their count and the highest of them move the cursor:
+// line ends as a bit mask per word of units, their count and the highest of them move the cursor:
 // a few wide instructions per sixteen units, where Advance takes a branch or two per unit. CR LF
 // text goes as fast as text with line feeds; a run beyond ASCII takes a second pass for its UTF-8
 // widths.
@@ -214,18 +222,18 @@ bool PositionIndex::AdvanceOverPlainLines(std::u16string_view text, std::size_t 
   std::size_t line_ends = 0;
   std::size_t line_start = from;  // after the last line end
   bool beyond = false;
-  for (std::size_t at = from; at < to; at += 64) {
-    const std::size_t count = std::min<std::size_t>(64, to - at);
+  for (std::size_t at = from; at < to; at += kWordUnits) {
+    const std::size_t count = std::min(kWordUnits, to - at);
     const LineMasks masks = LineMasksOf(units + at, count);
     beyond |= masks.beyond;
     // A carriage return ends a line unless a line feed follows it: the next unit of the masks,
     // or for the last one the unit after them (after the run, the text's own next unit).
     const bool feed_after = at + count < text.size() && units[at + count] == '\n';
-    const uint64_t followed = (masks.line_feeds >> 1) | (uint64_t{feed_after} << (count - 1));
-    const uint64_t ends = masks.line_feeds | (masks.returns & ~followed);
+    const Word followed = (masks.line_feeds >> 1) | (Word{feed_after} << (count - 1));
+    const Word ends = masks.line_feeds | (masks.returns & ~followed);
     if (ends == 0) continue;
     line_ends += BitCount(ends);
-    line_start = at + 64 - static_cast<std::size_t>(std::countl_zero(ends));
+    line_start = at + kWordUnits - static_cast<std::size_t>(std::countl_zero(ends));
   }
   // Counters as wide as the units, which a block of kCheckpointSpan units cannot overflow, so
   // that the counting works on many units at once.

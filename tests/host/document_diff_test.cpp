@@ -361,9 +361,10 @@ TEST(DocumentDifferential, PositionsAroundCheckpointBoundaries) {
   }
 }
 
-// The plain-lines shortcut narrows sixteen units at a time to bytes and keeps 64 units to a mask
-// of line ends: a CR LF pair, a lone CR, a line feed, and units that narrow to a line end's byte
-// or to a DEL's, at each place around those boundaries, in UTF-8, Windows-1252 and UTF-16.
+// The plain-lines shortcut narrows sixteen units at a time to bytes and keeps a word of units (64
+// on a 64-bit processor, 32 on a 32-bit one) to a mask of line ends: a CR LF pair, a lone CR, a
+// line feed, and units that narrow to a line end's byte or to a DEL's, at each place around
+// those boundaries, in UTF-8, Windows-1252 and UTF-16.
 TEST(DocumentDifferential, PlainLineMasksAroundTheirBoundaries) {
   const std::string specials[] = {
       "\r\n",         "\r", "\n", "\r\r\n", "\x7F",
@@ -372,7 +373,8 @@ TEST(DocumentDifferential, PlainLineMasksAroundTheirBoundaries) {
       "\xEF\xBE\x8A",  // U+FF8A narrows to 0x8A
   };
   for (const std::string& special : specials) {
-    for (const std::size_t at : {14, 15, 16, 17, 62, 63, 64, 65, 127, 128, 191, 192, 255}) {
+    for (const std::size_t at :
+         {14, 15, 16, 17, 31, 32, 33, 62, 63, 64, 65, 95, 96, 127, 128, 191, 192, 255}) {
       SCOPED_TRACE(at);
       const std::string text = std::string(at, 'a') + special + std::string(70, 'b') + "\r" +
                                special + "\n" + std::string(40, 'c');
