@@ -58,6 +58,16 @@ bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view
 // the pages come as they are written, as before.
 void PopulateForWriting(void* begin, std::size_t size);
 
+// ---- Standard output and error ----
+
+// Makes each write to standard output or standard error reach the system in one piece, for the
+// host's large outputs. Windows: the C runtime keeps no buffer for a stream on a character device
+// (a console, or NUL) and writes whatever a call leaves beyond its last whole 4 KiB one byte per
+// system call; such a stream is made unbuffered, which hands each call's bytes over whole. Files
+// and pipes keep their buffers. POSIX: the C library writes whole already; nothing changes.
+// Called once at the start of main, before anything is written.
+void WriteStandardStreamsWhole();
+
 // ---- Crash reports of the host ----
 // After InstallCrashReport, a fatal fault of the process (POSIX: SIGSEGV, SIGBUS, SIGILL, SIGFPE,
 // SIGABRT; Windows: an unhandled exception or an abort) that happens while a crash note is set

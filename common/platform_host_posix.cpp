@@ -255,6 +255,10 @@ void PopulateForWriting(void* begin, std::size_t size) {
 #endif
 }
 
+// ---- Standard output and error ----
+
+void WriteStandardStreamsWhole() {}
+
 // ---- Crash report ----
 
 namespace {

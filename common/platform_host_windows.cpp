@@ -6,12 +6,15 @@
 //   it with write-through; Ctrl-C or closing the console during the write removes the new file.
 //   The new file inherits the folder's access rules, as every new file there does; the target's
 //   read-only attribute makes it refused before.
+// - Standard output and error on a console or NUL: unbuffered, so that the C runtime writes each
+//   call's bytes whole instead of its tail one byte at a time.
 // - Crash report: an unhandled-exception filter (access violations and every other structured
 //   exception nobody handles) and a SIGABRT handler (the C runtime's abort, which a plug-in's own
 //   C++ runtime calls when an exception finds no handler; the modules share the C runtime's
 //   signal table).
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
+#include <io.h>
 #include <windows.h>
 // winbase.h keeps a 16-bit era macro of this name; the platform layer has a function of it.
 #undef FreeModule
@@ -21,6 +24,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -324,6 +328,14 @@ bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view
 // Private memory has no request that provides its pages before they are written: they come as
 // they are written.
 void PopulateForWriting(void* /*begin*/, std::size_t /*size*/) {}
+
+// ---- Standard output and error ----
+
+void WriteStandardStreamsWhole() {
+  for (FILE* stream : {stdout, stderr}) {
+    if (_isatty(_fileno(stream))) setvbuf(stream, nullptr, _IONBF, 0);
+  }
+}
 
 // ---- Crash report ----
 

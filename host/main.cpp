@@ -33,6 +33,7 @@ std::vector<char*> ArgumentPointers(char* program, std::vector<std::string>& arg
 int main(int argc, char** argv) {
   // Answers end in "\n" on every platform, and input bytes arrive unchanged.
   kpx::platform::UseBinaryStandardStreams();
+  kpx::platform::WriteStandardStreamsWhole();
 
   CLI::App app{
       "kpxhost: loads .kpx plug-in modules as the HTML editor does, lists their registrations "
