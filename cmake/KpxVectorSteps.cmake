@@ -15,4 +15,7 @@ if(NOT KPX_VECTOR_STEPS MATCHES "^(sse2|plain)$")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/common/kpx_vector_steps.h.in
                ${PROJECT_BINARY_DIR}/generated/kpx_vector_steps.h @ONLY)
+# The same choice for the VBScript scan's wide steps over bytes (common/wide_bytes_*.h).
+configure_file(${PROJECT_SOURCE_DIR}/common/kpx_wide_bytes.h.in
+               ${PROJECT_BINARY_DIR}/generated/kpx_wide_bytes.h @ONLY)
 include_directories(${PROJECT_BINARY_DIR}/generated)

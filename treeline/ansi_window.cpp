@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/unit_vectors.h"
+#include "kpx_wide_bytes.h"
 
 namespace kpx {
 namespace {
@@ -128,6 +129,74 @@ std::size_t NarrowRun(const char16_t* units, std::size_t count, bool nul_ends,
   return count;
 }
 
+// The wide form narrows one aligned block of 64 units a step (vec::wide::BlockAt).
+constexpr std::size_t kBlock = 64;
+
+// The block's characters beyond ASCII, `others` (bit k for unit k), which AsciiBlocks wrote:
+// converts each stretch of them through `to_ansi` and overwrites its bytes in `out`. False when
+// a stretch may go on past the block or gives another number of bytes than it has units; the
+// block is then narrowed again the exact way.
+bool ConvertInBlock(const char16_t* units, uint64_t others, AnsiConversion to_ansi, char* out) {
+  while (others != 0) {
+    const auto start = static_cast<std::size_t>(std::countr_zero(others));
+    const auto length = static_cast<std::size_t>(std::countr_one(others >> start));
+    if (start + length == kBlock) return false;
+    const std::string bytes = to_ansi(std::u16string_view(units + start, length));
+    if (bytes.size() != length) return false;
+    std::memcpy(out + start, bytes.data(), length);
+    others &= ~(((uint64_t{1} << length) - 1) << start);
+  }
+  return true;
+}
+
+// AsciiSteps a block at a time, from the block-aligned `units` on: the blocks within `count`
+// units that hold no NUL (when kNulEnds is set) and whose characters beyond ASCII ConvertInBlock
+// converts in place. Narrows them to `out` and answers how many units they hold; the block
+// where they end may be written too.
+template <bool kNulEnds>
+std::size_t AsciiBlocks(const char16_t* units, std::size_t count, AnsiConversion to_ansi,
+                        char* out) {
+  std::size_t k = 0;
+  for (; count - k >= kBlock; k += kBlock) {
+    // The 128 bytes of text 4 KiB ahead, as in AsciiSteps.
+    __builtin_prefetch(units + k + 2048);
+    __builtin_prefetch(units + k + 2048 + kBlock / 2);
+    const vec::wide::Block block = vec::wide::BlockAt(units + k);
+    if (kNulEnds && vec::wide::Equal(block, '\0') != 0) break;
+    std::memcpy(out + k, &block.bytes, kBlock);
+    // Unsigned saturation leaves a byte above 127 exactly for a unit beyond ASCII.
+    const uint64_t others = vec::wide_bytes::Above127(
+        vec::wide_bytes::BytesAt(reinterpret_cast<const char*>(&block.bytes)));
+    if (others != 0 && !ConvertInBlock(units + k, others, to_ansi, out + k)) break;
+  }
+  return k;
+}
+
+// NarrowRun, a block of 64 units a step from the first aligned block on: the units before it,
+// and each block that AsciiBlocks leaves (the one with the NUL, the one with a character it does
+// not convert, the end of the run shorter than a block), go through NarrowRun.
+std::size_t NarrowRunWide(const char16_t* units, std::size_t count, bool nul_ends,
+                          AnsiConversion to_ansi, char* out) {
+  const auto address = reinterpret_cast<uintptr_t>(units);
+  const std::size_t head =
+      std::min(count, (kBlock * sizeof(char16_t) - address % (kBlock * sizeof(char16_t))) %
+                          (kBlock * sizeof(char16_t)) / sizeof(char16_t));
+  std::size_t k = NarrowRun(units, head, nul_ends, to_ansi, out);
+  if (k < head) return k;
+  vec::wide_bytes::Run([&] {
+    for (;;) {
+      k += nul_ends ? AsciiBlocks<true>(units + k, count - k, to_ansi, out + k)
+                    : AsciiBlocks<false>(units + k, count - k, to_ansi, out + k);
+      const std::size_t part = std::min(count - k, kBlock);
+      if (part == 0) return;
+      const std::size_t done = NarrowRun(units + k, part, nul_ends, to_ansi, out + k);
+      k += done;
+      if (done < part) return;
+    }
+  });
+  return k;
+}
+
 // The units from the first, which is not below 128, up to the next run of at least eight units
 // below 128, within `count` units and, when `nul_ends` is set, before the NUL: characters beyond
 // ASCII a few units apart go through the conversion together. Such a stretch ends right after a
@@ -144,8 +213,8 @@ std::size_t OtherRun(const char16_t* units, std::size_t count, bool nul_ends) {
 }  // namespace
 
 AnsiWindow::AnsiWindow(const char16_t* content, std::optional<std::size_t> size,
-                       AnsiConversion to_ansi)
-    : content_(content), size_(size), to_ansi_(to_ansi) {
+                       AnsiConversion to_ansi, bool wide)
+    : content_(content), size_(size), to_ansi_(to_ansi), wide_(wide) {
   if (content_ == nullptr) ended_ = true;
 }
 
@@ -178,7 +247,8 @@ bool AnsiWindow::ConvertPiece() {
   bool nul = false;
   while (k < limit) {
     const std::size_t ascii =
-        NarrowRun(at + k, limit - k, nul_ends, to_ansi_, buffer_.data() + written);
+        wide_ ? NarrowRunWide(at + k, limit - k, nul_ends, to_ansi_, buffer_.data() + written)
+              : NarrowRun(at + k, limit - k, nul_ends, to_ansi_, buffer_.data() + written);
     if (ascii > 0) {
       AddPiece(units_done_ + k, base_ + written, ascii, ascii);
       written += ascii;

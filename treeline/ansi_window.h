@@ -23,8 +23,10 @@ namespace kpx {
 class AnsiWindow {
  public:
   // A window on `content`: up to its first NUL when `size` is empty, otherwise exactly `size`
-  // units (NULs included).
-  AnsiWindow(const char16_t* content, std::optional<std::size_t> size, AnsiConversion to_ansi);
+  // units (NULs included). With `wide` set, the text is narrowed a block of 64 units at a time
+  // with the wide vectors of the processor. REQUIRES for `wide`: vec::wide_bytes::Runs().
+  AnsiWindow(const char16_t* content, std::optional<std::size_t> size, AnsiConversion to_ansi,
+             bool wide = false);
 
   // Converts until the bytes before `end` are there or the text is used up; answers how many
   // bytes from `from` on are there, at most end - from. REQUIRES: `from` is not released.
@@ -69,6 +71,7 @@ class AnsiWindow {
   const char16_t* content_;
   std::optional<std::size_t> size_;
   AnsiConversion to_ansi_;
+  bool wide_;
   std::size_t units_done_ = 0;
   bool ended_ = false;
   // Room for the bytes of a short block inside the window, and for the pieces of most blocks.

@@ -13,6 +13,7 @@
 #include "common/small_buffer.h"
 #include "common/text.h"
 #include "common/unit_vectors.h"
+#include "kpx_wide_bytes.h"
 #include "treeline/ansi_window.h"
 
 namespace kpx {
@@ -122,16 +123,83 @@ constexpr uint64_t InsideStrings(uint64_t quotes, ScanState state) {
   return state == ScanState::InString ? ~inside : inside;
 }
 
-// The first line end (CR or LF) from i on, or the end of the text.
+// The scan's wide form marks the blocks of a fixed grid of 64 bytes, each block once, from
+// 64-byte vectors (wide_bytes_*.h): besides the quotes and apostrophes also the line ends, so
+// that a comment ending inside the block needs no search, and the stops for both sets of
+// keywords, so that the scan goes on in the same block after a keyword. Where the sixteen-byte
+// steps mark a keyword's first letter by the next byte, these look at four bytes, so that words
+// that only begin like a keyword (the "en" of "Then") are no stops: a keyword can stand at a
+// byte only when each of its first four bytes, up to the first byte above 127 (which hands the
+// stretch to the locale comparison), is the keyword's own. A byte above 127 is a stop of its
+// own, as in the other form.
+struct GridMarks {
+  uint64_t quotes;
+  uint64_t apostrophes;
+  uint64_t line_ends;        // CR and LF
+  uint64_t outside_stops;    // outside a procedure: apostrophes, bytes above 127, "sub ", "func"
+  uint64_t procedure_stops;  // inside one: apostrophes, bytes above 127, "end "
+};
+
+// The marks of the 64 bytes at `at`, of which 67 are read.
+GridMarks MarkGridBlock(const char* at) {
+  namespace wide = vec::wide_bytes;
+  const wide::Bytes here = wide::BytesAt(at);
+  const wide::Bytes second = wide::BytesAt(at + 1);
+  const wide::Bytes third = wide::BytesAt(at + 2);
+  const wide::Bytes fourth = wide::BytesAt(at + 3);
+  const uint64_t high[] = {wide::Above127(second), wide::Above127(third), wide::Above127(fourth)};
+  // A keyword's first letter stands where bit k of `first` is set and its second, third and
+  // fourth bytes follow, each as marked, up to the first byte above 127.
+  const auto keyword = [&high](uint64_t first, uint64_t second_bytes, uint64_t third_bytes,
+                               uint64_t fourth_bytes) {
+    return first &
+           (high[0] | (second_bytes & (high[1] | (third_bytes & (high[2] | fourth_bytes)))));
+  };
+  const uint64_t u = wide::EqualLetter(second, 'u');
+  const uint64_t space = wide::Equal(fourth, ' ');
+  const uint64_t sub =
+      keyword(wide::EqualLetter(here, 's'), u, wide::EqualLetter(third, 'b'), space);
+  const uint64_t function = keyword(wide::EqualLetter(here, 'f'), u, wide::EqualLetter(third, 'n'),
+                                    wide::EqualLetter(fourth, 'c'));
+  // "end sub" and "end function" begin alike.
+  const uint64_t end = keyword(wide::EqualLetter(here, 'e'), wide::EqualLetter(second, 'n'),
+                               wide::EqualLetter(third, 'd'), space);
+  const uint64_t apostrophes = wide::Equal(here, '\'');
+  const uint64_t others = apostrophes | wide::Above127(here);
+  return GridMarks{wide::Equal(here, '"'), apostrophes,
+                   wide::Equal(here, '\r') | wide::Equal(here, '\n'), others | sub | function,
+                   others | end};
+}
+
+// The marks of the grid block at `block`, padded with NULs (never marked) past the end.
+GridMarks GridMarksAt(AnsiWindow& window, std::size_t block) {
+  const std::size_t there = window.Reach(block, block + kBlockBytes + kVectorBytes);
+  if (there == kBlockBytes + kVectorBytes) return MarkGridBlock(window.Data(block));
+  std::array<char, kBlockBytes + kVectorBytes> padded{};
+  std::memcpy(padded.data(), window.Data(block), there);
+  return MarkGridBlock(padded.data());
+}
+
+// The bits from bit `n` on; none for 64.
+constexpr uint64_t FromBit(std::size_t n) { return n < 64 ? ~uint64_t{0} << n : 0; }
+
+// The first line end (CR or LF) from i on, or the end of the text; `kStep` bytes a step.
+template <std::size_t kStep>
 std::size_t LineEndFrom(AnsiWindow& window, std::size_t i) {
   for (;;) {
     const std::size_t there = window.Reach(i, i + kBlockBytes);
     if (there == 0) return i;
     const char* const bytes = window.Data(i);
     std::size_t k = 0;
-    for (; there - k >= kVectorBytes; k += kVectorBytes) {
-      const Bytes here = BytesAt(bytes + k);
-      const uint64_t ends = PackMarks((here == '\r') | (here == '\n'));
+    for (; there - k >= kStep; k += kStep) {
+      uint64_t ends;
+      if constexpr (kStep == kBlockBytes) {
+        const vec::wide_bytes::Bytes here = vec::wide_bytes::BytesAt(bytes + k);
+        ends = vec::wide_bytes::Equal(here, '\r') | vec::wide_bytes::Equal(here, '\n');
+      } else {
+        const Bytes here = BytesAt(bytes + k);
+        ends = PackMarks((here == '\r') | (here == '\n'));
+      }
       if (ends != 0) return i + k + static_cast<std::size_t>(std::countr_zero(ends));
     }
     for (; k < there; ++k) {
@@ -275,14 +343,69 @@ Header ReportHeader(AnsiWindow& window, std::size_t i, const Keyword& keyword,
   return Header{callback(&item, user_data) != 0, end};
 }
 
-// The scan proper, over the 8-bit form of the text that the window makes.
+// The procedures of a scan: which one is open, and where their headers are reported.
+class Procedures {
+ public:
+  Procedures(const char* language, TTreeItemCallback callback, void* user_data)
+      : language_(language == nullptr ? "" : language),
+        callback_(callback),
+        user_data_(user_data) {}
+
+  bool Open() const { return in_sub_ || in_function_; }
+
+  // What a stop that is no apostrophe comes to.
+  enum class Step {
+    kNone,   // no keyword that counts stands there
+    kMoved,  // a keyword was taken: the scan goes on at `resume`
+    kEnd,    // the callback answered false: the scan ends
+  };
+
+  // The stop at byte i, outside strings and comments. Keywords, in this order of precedence;
+  // inside an open procedure only its own closing keyword counts. A header goes on past its
+  // name, a closing keyword past itself.
+  Step At(AnsiWindow& window, std::size_t i, std::size_t* resume) {
+    if (!in_sub_ && !in_function_ && KeywordAt(window, i, kSub)) {
+      in_sub_ = true;
+      return Report(window, i, kSub, u"Sub ", resume);
+    }
+    if (in_sub_ && KeywordAt(window, i, kEndSub)) {
+      in_sub_ = false;
+      *resume = i + kEndSub.text.size();
+      return Step::kMoved;
+    }
+    if (!in_sub_ && !in_function_ && KeywordAt(window, i, kFunction)) {
+      in_function_ = true;
+      return Report(window, i, kFunction, u"Function ", resume);
+    }
+    if (in_function_ && KeywordAt(window, i, kEndFunction)) {
+      in_function_ = false;
+      *resume = i + kEndFunction.text.size();
+      return Step::kMoved;
+    }
+    return Step::kNone;
+  }
+
+ private:
+  Step Report(AnsiWindow& window, std::size_t i, const Keyword& keyword,
+              std::u16string_view label_prefix, std::size_t* resume) {
+    const Header h =
+        ReportHeader(window, i, keyword, label_prefix, &label_, language_, callback_, user_data_);
+    *resume = h.resume;
+    return h.go_on ? Step::kMoved : Step::kEnd;
+  }
+
+  const char* language_;
+  TTreeItemCallback callback_;
+  void* user_data_;
+  Label label_;  // serves every header of the scan
+  bool in_sub_ = false;
+  bool in_function_ = false;
+};
+
+// The scan proper, over the 8-bit form of the text that the window makes, sixteen bytes a step.
 void ScanWindow(const char* language, AnsiWindow& window, TTreeItemCallback callback,
                 void* user_data) {
-  if (language == nullptr) language = "";
-  Label label;
-
-  bool InSub = false;
-  bool InFunction = false;
+  Procedures procedures(language, callback, user_data);
 
   // The block under the cursor begins at `start`. A keyword moves the cursor past itself, where
   // a new block begins outside strings (marked for the keywords that count from there on), and so
@@ -293,7 +416,7 @@ void ScanWindow(const char* language, AnsiWindow& window, TTreeItemCallback call
   std::size_t start = 0;
   while (window.Has(start)) {
     window.Release(start);
-    const BlockMarks marks = MarksAt(window, start, InSub || InFunction);
+    const BlockMarks marks = MarksAt(window, start, procedures.Open());
     uint64_t inside = InsideStrings(marks.quotes, state);
     std::size_t next_block = start + kBlockBytes;
     bool moved = false;  // the cursor moved past a comment or a keyword to next_block
@@ -302,7 +425,7 @@ void ScanWindow(const char* language, AnsiWindow& window, TTreeItemCallback call
       const std::size_t i = start + static_cast<std::size_t>(std::countr_zero(stops));
       if (window.At(i) == '\'') {
         // Outside a string an apostrophe opens a comment up to the line end.
-        const std::size_t line_end = LineEndFrom(window, i + 1);
+        const std::size_t line_end = LineEndFrom<kVectorBytes>(window, i + 1);
         const std::size_t rest = line_end + 1 - start;  // the block's first byte after it
         if (rest < kBlockBytes) {
           const uint64_t after = ~uint64_t{0} << rest;
@@ -314,32 +437,13 @@ void ScanWindow(const char* language, AnsiWindow& window, TTreeItemCallback call
         moved = true;
         break;
       }
-      // A byte where a keyword that counts may begin. Keywords, in this order of precedence.
-      // Inside an open procedure only its own closing keyword counts.
-      if (!InSub && !InFunction && KeywordAt(window, i, kSub)) {
-        InSub = true;
-        const Header h =
-            ReportHeader(window, i, kSub, u"Sub ", &label, language, callback, user_data);
-        if (!h.go_on) return;
-        next_block = h.resume;
-      } else if (InSub && KeywordAt(window, i, kEndSub)) {
-        InSub = false;
-        next_block = i + kEndSub.text.size();
-      } else if (!InSub && !InFunction && KeywordAt(window, i, kFunction)) {
-        InFunction = true;
-        const Header h =
-            ReportHeader(window, i, kFunction, u"Function ", &label, language, callback, user_data);
-        if (!h.go_on) return;
-        next_block = h.resume;
-      } else if (InFunction && KeywordAt(window, i, kEndFunction)) {
-        InFunction = false;
-        next_block = i + kEndFunction.text.size();
-      } else {
-        stops &= stops - 1;
-        continue;
+      const Procedures::Step step = procedures.At(window, i, &next_block);
+      if (step == Procedures::Step::kEnd) return;
+      if (step == Procedures::Step::kMoved) {
+        moved = true;
+        break;
       }
-      moved = true;
-      break;
+      stops &= stops - 1;
     }
     // The state where the next block begins: outside past a comment or a keyword, otherwise
     // where this block ends.
@@ -348,20 +452,114 @@ void ScanWindow(const char* language, AnsiWindow& window, TTreeItemCallback call
   }
 }
 
+// The scan in its wide form, over the blocks of a grid of 64 bytes (GridMarks), each marked
+// once. A comment or a keyword moves the cursor to the byte after it; the rest of its block
+// from there on is outside strings, and the block's marks serve on. A cursor moved past the
+// block goes to the grid block that holds it, whose bytes before it do not count.
+void ScanWideWindow(const char* language, AnsiWindow& window, TTreeItemCallback callback,
+                    void* user_data) {
+  Procedures procedures(language, callback, user_data);
+  ScanState state = ScanState::Outside;  // where the block's counted bytes begin
+  std::size_t block = 0;
+  std::size_t from = 0;  // the block's first byte that counts
+  while (window.Has(block + from)) {
+    window.Release(block);
+    const GridMarks marks = GridMarksAt(window, block);
+    uint64_t counted = FromBit(from);
+    uint64_t inside = vec::wide_bytes::PrefixXor(marks.quotes & counted);
+    if (state == ScanState::InString) inside = ~inside;
+    std::size_t next = block + kBlockBytes;  // where the cursor goes after this block
+    // The rest of the block outside strings from the block's byte `rest` on.
+    const auto outside_from = [&](std::size_t rest) {
+      counted = FromBit(rest);
+      inside = vec::wide_bytes::PrefixXor(marks.quotes & counted);
+    };
+    bool moved = false;  // the cursor moved past the block to `next`
+    for (;;) {
+      const uint64_t stops =
+          (procedures.Open() ? marks.procedure_stops : marks.outside_stops) & ~inside & counted;
+      if (stops == 0) break;
+      const auto k = static_cast<std::size_t>(std::countr_zero(stops));
+      if ((marks.apostrophes >> k & 1) != 0) {
+        // Outside a string an apostrophe opens a comment up to the line end.
+        const uint64_t ends = marks.line_ends & FromBit(k);
+        if (ends != 0) {
+          outside_from(static_cast<std::size_t>(std::countr_zero(ends)) + 1);
+          continue;
+        }
+        next = LineEndFrom<kBlockBytes>(window, block + kBlockBytes) + 1;
+        moved = true;
+        break;
+      }
+      std::size_t resume = 0;
+      const Procedures::Step step = procedures.At(window, block + k, &resume);
+      if (step == Procedures::Step::kEnd) return;
+      if (step == Procedures::Step::kNone) {
+        counted &= FromBit(k + 1);
+        continue;
+      }
+      if (resume - block >= kBlockBytes) {
+        next = resume;
+        moved = true;
+        break;
+      }
+      outside_from(resume - block);
+    }
+    // The state where the counted bytes of the next block begin: outside past a comment or a
+    // keyword, otherwise where this block ends.
+    state = !moved && (inside >> 63) != 0 ? ScanState::InString : ScanState::Outside;
+    block = next - next % kBlockBytes;
+    from = next % kBlockBytes;
+  }
+}
+
+// The scan in `form`, of `content` up to `size` units or, when that is empty, up to its NUL.
+void ScanAs(VbScanForm form, const char* language, const char16_t* content,
+            std::optional<std::size_t> size, AnsiConversion to_ansi, TTreeItemCallback callback,
+            void* user_data) {
+  if (form == VbScanForm::kWideStepping) {
+    AnsiWindow window(content, size, to_ansi, true);
+    vec::wide_bytes::Run([&] { ScanWideWindow(language, window, callback, user_data); });
+    return;
+  }
+  AnsiWindow window(content, size, to_ansi);
+  ScanWindow(language, window, callback, user_data);
+}
+
+// The form that ScanVbProcedures takes: the wide one where the processor runs it.
+VbScanForm FastestForm() {
+  static const VbScanForm form =
+      vec::wide_bytes::Runs() ? VbScanForm::kWideStepping : VbScanForm::kStepping;
+  return form;
+}
+
 }  // namespace
+
+bool VbScanFormRuns(VbScanForm form) {
+  return form != VbScanForm::kWideStepping || vec::wide_bytes::Runs();
+}
+
+void ScanVbProceduresConverted(VbScanForm form, const char* language, std::u16string_view content,
+                               AnsiConversion to_ansi, TTreeItemCallback callback,
+                               void* user_data) {
+  ScanAs(form, language, content.data(), content.size(), to_ansi, callback, user_data);
+}
 
 void ScanVbProceduresConverted(const char* language, std::u16string_view content,
                                AnsiConversion to_ansi, TTreeItemCallback callback,
                                void* user_data) {
-  AnsiWindow window(content.data(), content.size(), to_ansi);
-  ScanWindow(language, window, callback, user_data);
+  ScanVbProceduresConverted(FastestForm(), language, content, to_ansi, callback, user_data);
+}
+
+void ScanVbProceduresAs(VbScanForm form, const char* language, const char16_t* content,
+                        TTreeItemCallback callback, void* user_data) {
+  // The text is converted as the scan reaches it, and its NUL found on the way.
+  ScanAs(form, language, content, std::nullopt, &platform::UnicodeToAnsi, callback, user_data);
 }
 
 void ScanVbProcedures(const char* language, const char16_t* content, TTreeItemCallback callback,
                       void* user_data) {
-  // The text is converted as the scan reaches it, and its NUL found on the way.
-  AnsiWindow window(content, std::nullopt, &platform::UnicodeToAnsi);
-  ScanWindow(language, window, callback, user_data);
+  ScanVbProceduresAs(FastestForm(), language, content, callback, user_data);
 }
 
 }  // namespace kpx

@@ -30,12 +30,31 @@ namespace kpx {
 void ScanVbProcedures(const char* language, const char16_t* content, TTreeItemCallback callback,
                       void* user_data);
 
+// The forms of the scan. Each reports exactly what the others report; ScanVbProcedures takes
+// the fastest that the processor runs, and the differential tests compare every form that it
+// runs with the plain reference scanner (tests/perf/reference_scanners.cpp).
+enum class VbScanForm {
+  kStepping,      // blocks of 64 bytes marked sixteen bytes a step, the text narrowed sixteen
+                  // units a step
+  kWideStepping,  // the same from wide vectors, 64 bytes and units a step; not on every processor
+};
+
+// Whether this processor runs `form`.
+bool VbScanFormRuns(VbScanForm form);
+
+// ScanVbProcedures in the given form. REQUIRES: VbScanFormRuns(form).
+void ScanVbProceduresAs(VbScanForm form, const char* language, const char16_t* content,
+                        TTreeItemCallback callback, void* user_data);
+
 // A conversion from 16-bit text to the 8-bit code page the scan reads.
 using AnsiConversion = std::string (*)(std::u16string_view text);
 
 // ScanVbProcedures with the conversion given: it uses the platform's conversion; tests pass one
 // of another code page.
 void ScanVbProceduresConverted(const char* language, std::u16string_view content,
+                               AnsiConversion to_ansi, TTreeItemCallback callback, void* user_data);
+// The same in the given form. REQUIRES: VbScanFormRuns(form).
+void ScanVbProceduresConverted(VbScanForm form, const char* language, std::u16string_view content,
                                AnsiConversion to_ansi, TTreeItemCallback callback, void* user_data);
 
 }  // namespace kpx

@@ -54,14 +54,55 @@ void ExpectEveryBraceForm(const char16_t* content, const std::vector<reference::
   }
 }
 
-reference::Report Vb(const std::u16string& content, int stop_after = -1) {
-  reference::Report report;
-  report.stop_after = stop_after;
-  ScanVbProcedures("vbs", content.c_str(), &reference::Collect, &report);
-  return report;
+// The VBScript scan as the hook calls it, and each of its forms.
+struct VbForm {
+  const char* name;
+  bool runs;
+  VbScanForm form;  // also for the hook, whose form is the fastest that runs
+  void (*scan)(VbScanForm form, const char16_t* content, reference::Report* report);
+};
+void ScanVbAs(VbScanForm form, const char16_t* content, reference::Report* report) {
+  ScanVbProceduresAs(form, "vbs", content, &reference::Collect, report);
 }
+const VbForm kVbForms[] = {
+    {"ScanVbProcedures", true, VbScanForm::kStepping,
+     [](VbScanForm, const char16_t* content, reference::Report* report) {
+       ScanVbProcedures("vbs", content, &reference::Collect, report);
+     }},
+    {"stepping", VbScanFormRuns(VbScanForm::kStepping), VbScanForm::kStepping, &ScanVbAs},
+    {"wide stepping", VbScanFormRuns(VbScanForm::kWideStepping), VbScanForm::kWideStepping,
+     &ScanVbAs},
+};
 
 std::string PlatformAnsi(std::u16string_view text) { return platform::UnicodeToAnsi(text); }
+
+// Every form of the VBScript scan that the processor runs reports `expected` on `content` (up to
+// its NUL), stopped after `stop_after` items when that is not negative.
+void ExpectEveryVbForm(const char16_t* content, const std::vector<reference::Item>& expected,
+                       int stop_after = -1) {
+  for (const VbForm& form : kVbForms) {
+    if (!form.runs) continue;
+    SCOPED_TRACE(form.name);
+    reference::Report report;
+    report.stop_after = stop_after;
+    form.scan(form.form, content, &report);
+    EXPECT_EQ(report.items, expected);
+  }
+}
+
+// Every form of the VBScript scan that the processor runs reports on `content` (all of its
+// units) in the code page of `to_ansi` what the reference reports.
+void ExpectEveryConvertedVbForm(std::u16string_view content, AnsiConversion to_ansi) {
+  const std::vector<reference::Item> expected =
+      reference::ScanVbProcedures("vbs", content, to_ansi).items;
+  for (const VbScanForm form : {VbScanForm::kStepping, VbScanForm::kWideStepping}) {
+    if (!VbScanFormRuns(form)) continue;
+    SCOPED_TRACE(form == VbScanForm::kStepping ? "stepping" : "wide stepping");
+    reference::Report report;
+    ScanVbProceduresConverted(form, "vbs", content, to_ansi, &reference::Collect, &report);
+    EXPECT_EQ(report.items, expected);
+  }
+}
 
 // A double-byte code page in miniature: every character above U+00FF becomes two bytes, the
 // rest one byte. As in the system's conversion, no unit becomes less than one byte (a surrogate
@@ -112,9 +153,10 @@ void ExpectSameBrace(const std::u16string& content) {
 }
 
 void ExpectSameVb(const std::u16string& content) {
-  EXPECT_EQ(Vb(content).items, reference::ScanVbProcedures("vbs", content, &PlatformAnsi).items);
-  EXPECT_EQ(Vb(content, 1).items,
-            reference::ScanVbProcedures("vbs", content, &PlatformAnsi, 1).items);
+  ExpectEveryVbForm(content.c_str(),
+                    reference::ScanVbProcedures("vbs", content, &PlatformAnsi).items);
+  ExpectEveryVbForm(content.c_str(),
+                    reference::ScanVbProcedures("vbs", content, &PlatformAnsi, 1).items, 1);
 }
 
 TEST(ScannerDifferential, BraceScannerOnNoise) {
@@ -199,7 +241,7 @@ TEST(ScannerDifferential, VbScannerOnGeneratedVbScript) {
     const std::u16string text = bench::GenerateVbScript(100000, seed);
     const reference::Report expected = reference::ScanVbProcedures("vbs", text, &PlatformAnsi);
     EXPECT_GT(expected.items.size(), 100u);
-    EXPECT_EQ(Vb(text).items, expected.items);
+    ExpectEveryVbForm(text.c_str(), expected.items);
   }
 }
 
@@ -273,10 +315,7 @@ TEST(ScannerDifferential, VbScannerInATwoByteCodePage) {
   for (uint64_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE(seed);
     const std::u16string text = bench::GenerateVbNoise(40 + seed % 200, seed);
-    reference::Report report;
-    ScanVbProceduresConverted("vbs", text.substr(0, text.find(u'\0')), &TwoByteAnsi,
-                              &reference::Collect, &report);
-    EXPECT_EQ(report.items, reference::ScanVbProcedures("vbs", text, &TwoByteAnsi).items);
+    ExpectEveryConvertedVbForm(text.substr(0, text.find(u'\0')), &TwoByteAnsi);
   }
 }
 
@@ -299,9 +338,7 @@ TEST(ScannerDifferential, VbScannerBesideScatteredCharacters) {
       if (random.Chance(30)) text += kAscii[random.Below(std::size(kAscii))];
     }
     ExpectSameVb(text);
-    reference::Report report;
-    ScanVbProceduresConverted("vbs", text, &TwoByteAnsi, &reference::Collect, &report);
-    EXPECT_EQ(report.items, reference::ScanVbProcedures("vbs", text, &TwoByteAnsi).items);
+    ExpectEveryConvertedVbForm(text, &TwoByteAnsi);
   }
 }
 
@@ -341,9 +378,7 @@ TEST(ScannerDifferential, VbScannerKeywordAtComparesSixteenBytesAtOnce) {
         std::u16string text = std::u16string(c.before) + spelling + after.substr(0, tail);
         text.resize(std::min(text.size(), text.find(u'\0')));
         ExpectSameVb(text);
-        reference::Report report;
-        ScanVbProceduresConverted("vbs", text, &PlatformAnsi, &reference::Collect, &report);
-        EXPECT_EQ(report.items, reference::ScanVbProcedures("vbs", text, &PlatformAnsi).items);
+        ExpectEveryConvertedVbForm(text, &PlatformAnsi);
       }
     }
   }
@@ -370,13 +405,13 @@ TEST(ScannerDifferential, VbScannerNameEndTestsSixteenBytesAtOnce) {
   }
 }
 
-// The window narrows sixteen units a step and converts the characters beyond ASCII that lie
-// wholly inside a step in place, when they give one byte per unit. Each group of characters
-// below stands at every unit of a step (inside one, on its last unit, across two), followed by
-// keywords, a name with a character beyond ASCII, a string and a comment, and the text ends at
-// several distances after the group: in the step of the group or in a later one. In the
-// two-byte code page the CJK characters give two bytes; in the one with a best fit, fullwidth
-// letters and a surrogate pair spell keywords.
+// The window narrows sixteen units a step (64 in the wide form) and converts the characters
+// beyond ASCII that lie wholly inside a step in place, when they give one byte per unit. Each
+// group of characters below stands at every unit of a step (inside one, on its last unit,
+// across two), followed by keywords, a name with a character beyond ASCII, a string and a
+// comment, and the text ends at several distances after the group: in the step of the group or
+// in a later one. In the two-byte code page the CJK characters give two bytes; in the one with
+// a best fit, fullwidth letters and a surrogate pair spell keywords.
 TEST(ScannerDifferential, VbScannerNarrowRunConvertsInsideSteps) {
   // Lone surrogates too: a low one, and a high one followed by ASCII.
   const std::u16string groups[] = {
@@ -392,21 +427,17 @@ TEST(ScannerDifferential, VbScannerNarrowRunConvertsInsideSteps) {
   body.resize(body.rfind(u"\r\n\r\n") + 4);
   ASSERT_GT(body.size(), 2048u);
   for (const std::u16string& group : groups) {
-    // Sixteen consecutive places put the group at every unit of a step, whatever the alignment
-    // of the storage.
-    for (std::size_t lane = 0; lane < 16; ++lane) {
+    // Sixteen consecutive places put the group at every unit of a step, and 64 at every unit of
+    // a block of the wide form, whatever the alignment of the storage.
+    for (std::size_t lane = 0; lane < 64; ++lane) {
       for (const std::size_t after : {0, 3, 9, 17, 30, 56}) {
         SCOPED_TRACE(testing::Message() << group.size() << " " << lane << " " << after);
         std::u16string text = body + std::u16string(lane, u'x');
         text += group;
         text += tail.substr(0, after);
         ExpectSameVb(text);
-        reference::Report report;
-        ScanVbProceduresConverted("vbs", text, &TwoByteAnsi, &reference::Collect, &report);
-        EXPECT_EQ(report.items, reference::ScanVbProcedures("vbs", text, &TwoByteAnsi).items);
-        reference::Report best_fit;
-        ScanVbProceduresConverted("vbs", text, &BestFitAnsi, &reference::Collect, &best_fit);
-        EXPECT_EQ(best_fit.items, reference::ScanVbProcedures("vbs", text, &BestFitAnsi).items);
+        ExpectEveryConvertedVbForm(text, &TwoByteAnsi);
+        ExpectEveryConvertedVbForm(text, &BestFitAnsi);
       }
     }
   }
@@ -449,9 +480,8 @@ TEST(ScannerDifferential, EveryStartAndEndWithinABlock) {
     SCOPED_TRACE(offset);
     const std::u16string_view view = std::u16string_view(storage).substr(offset);
     ExpectEveryBraceForm(storage.c_str() + offset, reference::ScanBraceFunctions("js", view).items);
-    reference::Report vb;
-    ScanVbProcedures("vbs", storage.c_str() + offset, &reference::Collect, &vb);
-    EXPECT_EQ(vb.items, reference::ScanVbProcedures("vbs", view, &PlatformAnsi).items);
+    ExpectEveryVbForm(storage.c_str() + offset,
+                      reference::ScanVbProcedures("vbs", view, &PlatformAnsi).items);
     EXPECT_EQ(Title(storage.c_str() + offset), reference::TitleCheck(view));
   }
   const std::u16string dense = u"f'\"/*{}\\<>\r\n sub end function \"' function a(){";
@@ -463,11 +493,10 @@ TEST(ScannerDifferential, EveryStartAndEndWithinABlock) {
       text += dense;  // after the NUL: never read as text
       const std::u16string_view view = std::u16string_view(text).substr(offset);
       ExpectEveryBraceForm(text.c_str() + offset, reference::ScanBraceFunctions("js", view).items);
-      reference::Report vb;
-      ScanVbProcedures("vbs", text.c_str() + offset, &reference::Collect, &vb);
-      EXPECT_EQ(vb.items,
-                reference::ScanVbProcedures("vbs", view.substr(0, view.find(u'\0')), &PlatformAnsi)
-                    .items);
+      ExpectEveryVbForm(
+          text.c_str() + offset,
+          reference::ScanVbProcedures("vbs", view.substr(0, view.find(u'\0')), &PlatformAnsi)
+              .items);
       EXPECT_EQ(Title(text.c_str() + offset), reference::TitleCheck(view));
     }
   }
@@ -487,11 +516,10 @@ TEST(ScannerDifferential, VbScannerFindsTheNulWhileNarrowing) {
       text.push_back(u'\0');
       text += tail;  // after the NUL: never read as text
       const std::u16string_view view = std::u16string_view(text).substr(offset);
-      reference::Report vb;
-      ScanVbProcedures("vbs", text.c_str() + offset, &reference::Collect, &vb);
-      EXPECT_EQ(vb.items,
-                reference::ScanVbProcedures("vbs", view.substr(0, view.find(u'\0')), &PlatformAnsi)
-                    .items);
+      ExpectEveryVbForm(
+          text.c_str() + offset,
+          reference::ScanVbProcedures("vbs", view.substr(0, view.find(u'\0')), &PlatformAnsi)
+              .items);
     }
   }
 }
@@ -508,9 +536,7 @@ TEST(ScannerDifferential, NulsBeforeTheTextInItsFirstVector) {
     const std::u16string storage = std::u16string(offset, u'\0') + text;
     const char16_t* const start = storage.c_str() + offset;
     ExpectEveryBraceForm(start, reference::ScanBraceFunctions("js", text).items);
-    reference::Report vb;
-    ScanVbProcedures("vbs", start, &reference::Collect, &vb);
-    EXPECT_EQ(vb.items, reference::ScanVbProcedures("vbs", text, &PlatformAnsi).items);
+    ExpectEveryVbForm(start, reference::ScanVbProcedures("vbs", text, &PlatformAnsi).items);
     EXPECT_EQ(Title(start), reference::TitleCheck(text));
   }
 }
@@ -548,9 +574,7 @@ TEST(ScannerDifferential, VbScannerInATwoByteCodePageAcrossPieces) {
       }
     }
     text = text.substr(0, text.find(u'\0'));
-    reference::Report report;
-    ScanVbProceduresConverted("vbs", text, &TwoByteAnsi, &reference::Collect, &report);
-    EXPECT_EQ(report.items, reference::ScanVbProcedures("vbs", text, &TwoByteAnsi).items);
+    ExpectEveryConvertedVbForm(text, &TwoByteAnsi);
     ExpectSameVb(text);
   }
 }
