@@ -19,15 +19,17 @@ void Run(const Scan& scan) {
   scan();
 }
 
+// 64 bytes in one vector, for the compiler's generic vector operations (which it makes of the
+// build's own instructions); wrapped as in wide_bytes_sse2.h.
+using Vector = unsigned char __attribute__((vector_size(64)));
 struct Bytes {
-  unsigned char at[64];
+  Vector at;
 };
 
-// The 64 bytes from `at` on (any alignment).
-inline Bytes BytesAt(const char* at) {
-  Bytes bytes;
-  std::memcpy(bytes.at, at, sizeof bytes.at);
-  return bytes;
+// The 64 bytes from `from` on (any alignment) into `bytes`. (Taken by pointer: a function
+// compiled for AVX-512 would hand a Bytes back in a register, any other in memory.)
+inline void Load(const char* from, Bytes* bytes) {
+  std::memcpy(&bytes->at, from, sizeof bytes->at);
 }
 
 // The bytes equal to `c`, bit k for byte k.
@@ -35,15 +37,6 @@ inline uint64_t Equal(const Bytes& bytes, char c) {
   uint64_t mask = 0;
   for (std::size_t k = 0; k < sizeof bytes.at; ++k) {
     mask |= uint64_t{bytes.at[k] == static_cast<unsigned char>(c)} << k;
-  }
-  return mask;
-}
-
-// The bytes that are the small ASCII letter `letter` or its capital, bit k for byte k.
-inline uint64_t EqualLetter(const Bytes& bytes, char letter) {
-  uint64_t mask = 0;
-  for (std::size_t k = 0; k < sizeof bytes.at; ++k) {
-    mask |= uint64_t{(bytes.at[k] | 0x20) == static_cast<unsigned char>(letter)} << k;
   }
   return mask;
 }

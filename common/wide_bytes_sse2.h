@@ -30,35 +30,32 @@ inline bool Runs() {
          __builtin_cpu_supports("pclmul");
 }
 
-using Vector = char __attribute__((vector_size(64)));
-
-// 64 bytes in one vector. (The vector is wrapped so that functions compiled without AVX-512 can
-// hand it on by reference; as a value it would be passed in another way.)
+// 64 bytes in one vector, for the compiler's generic vector operations; wrapped, so that
+// functions compiled without AVX-512 can hand it on by reference (as a value it is passed in
+// another way by functions compiled for AVX-512 than by others).
+using Vector = unsigned char __attribute__((vector_size(64)));
 struct Bytes {
   Vector at;
 };
 
-// The 64 bytes from `at` on (any alignment).
-__attribute__((target("avx512bw"))) inline Bytes BytesAt(const char* at) {
-  Bytes bytes;
-  std::memcpy(&bytes.at, at, sizeof bytes.at);
-  return bytes;
+// The 64 bytes from `from` on (any alignment) into `bytes`. (Taken by pointer: a function
+// compiled for AVX-512 would hand a Bytes back in a register, any other in memory.)
+inline void Load(const char* from, Bytes* bytes) {
+  std::memcpy(&bytes->at, from, sizeof bytes->at);
 }
+
+using SignedVector = char __attribute__((vector_size(64)));
 
 // The bytes equal to `c`, bit k for byte k.
 __attribute__((target("avx512bw"))) inline uint64_t Equal(const Bytes& bytes, char c) {
-  return __builtin_ia32_cmpb512_mask(bytes.at, Vector{} + c, 0, ~uint64_t{0});
-}
-
-// The bytes that are the small ASCII letter `letter` or its capital, bit k for byte k: setting
-// the bit 0x20 gives the small letter from exactly these two bytes.
-__attribute__((target("avx512bw"))) inline uint64_t EqualLetter(const Bytes& bytes, char letter) {
-  return Equal(Bytes{bytes.at | 0x20}, letter);
+  return __builtin_ia32_cmpb512_mask(reinterpret_cast<const SignedVector&>(bytes.at),
+                                     SignedVector{} + c, 0, ~uint64_t{0});
 }
 
 // The bytes above 127, bit k for byte k: read as signed bytes, they are those below zero.
 __attribute__((target("avx512bw"))) inline uint64_t Above127(const Bytes& bytes) {
-  return __builtin_ia32_cmpb512_mask(bytes.at, Vector{}, 1, ~uint64_t{0});
+  return __builtin_ia32_cmpb512_mask(reinterpret_cast<const SignedVector&>(bytes.at),
+                                     SignedVector{}, 1, ~uint64_t{0});
 }
 
 // Bit k of the answer is the XOR of bits 0 to k of `bits`: the product, without carries, of

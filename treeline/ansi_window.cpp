@@ -33,6 +33,46 @@ constexpr std::size_t kStep = 2 * vec::kLanes;
 // The bits above 0x7F of a unit.
 constexpr uint16_t kBeyondAscii = 0xFF80;
 
+// A conversion of stretches of characters beyond ASCII that lie between ASCII units, into the
+// same number of bytes, for writing them over the narrowed bytes of their units.
+class InPlaceConversion {
+ public:
+  InPlaceConversion(AnsiConversion to_ansi, OneByteCharacters& known)
+      : to_ansi_(to_ansi), known_(known) {}
+
+  // Writes the bytes of the `length` units at `units` to `out` and answers true, when they
+  // convert to one byte each; otherwise false, and `out` may be written. A stretch without
+  // surrogates converts a character (a unit) at a time, each looked up first in the window's
+  // known characters; one with surrogates converts whole.
+  bool Stretch(const char16_t* units, std::size_t length, char* out) {
+    for (std::size_t k = 0; k < length; ++k) {
+      if (units[k] >= 0xD800 && units[k] <= 0xDFFF) return Whole(units, length, out);
+    }
+    for (std::size_t k = 0; k < length; ++k) {
+      const std::size_t slot = units[k] % OneByteCharacters::kSlots;
+      if (known_.units[slot] != units[k]) {
+        const std::string bytes = to_ansi_(std::u16string_view(units + k, 1));
+        if (bytes.size() != 1) return false;
+        known_.units[slot] = units[k];
+        known_.bytes[slot] = bytes[0];
+      }
+      out[k] = known_.bytes[slot];
+    }
+    return true;
+  }
+
+ private:
+  bool Whole(const char16_t* units, std::size_t length, char* out) {
+    const std::string bytes = to_ansi_(std::u16string_view(units, length));
+    if (bytes.size() != length) return false;
+    std::memcpy(out, bytes.data(), length);
+    return true;
+  }
+
+  AnsiConversion to_ansi_;
+  OneByteCharacters& known_;
+};
+
 // The steps of ASCII from the aligned `units` on, within `count` units and, when kNulEnds is set,
 // before the NUL: narrows each to `out` and answers how many units they hold. The step where the
 // run ends is read too (its second vector only when its first holds no NUL), and written when
@@ -58,10 +98,10 @@ std::size_t AsciiSteps(const char16_t* units, std::size_t count, char* out) {
 }
 
 // The step at the aligned `units`, which AsciiSteps wrote and which holds units beyond ASCII and
-// no NUL: converts each stretch of them through `to_ansi` and overwrites their bytes in `out`.
+// no NUL: converts each stretch of them through `convert` and overwrites their bytes in `out`.
 // Answers the number of units done: kStep, or the first unit of a stretch that may go on past
 // the step or gives another number of bytes than it has units.
-std::size_t ConvertInStep(const char16_t* units, AnsiConversion to_ansi, char* out) {
+std::size_t ConvertInStep(const char16_t* units, InPlaceConversion& convert, char* out) {
   const vec::Units first = vec::VectorAt(units);
   const vec::Units second = vec::VectorAt(units + vec::kLanes);
   // One bit per unit beyond ASCII; each run of set bits is one stretch.
@@ -71,9 +111,7 @@ std::size_t ConvertInStep(const char16_t* units, AnsiConversion to_ansi, char* o
     const auto start = static_cast<std::size_t>(std::countr_zero(others));
     const auto length = static_cast<std::size_t>(std::countr_one(others >> start));
     if (start + length == kStep) return start;
-    const std::string bytes = to_ansi(std::u16string_view(units + start, length));
-    if (bytes.size() != length) return start;
-    std::memcpy(out + start, bytes.data(), length);
+    if (!convert.Stretch(units + start, length, out + start)) return start;
     others &= ~(((uint32_t{1} << length) - 1) << start);
   }
   return kStep;
@@ -84,14 +122,14 @@ std::size_t ConvertInStep(const char16_t* units, AnsiConversion to_ansi, char* o
 // `count` bytes (bytes after them may be written too). ASCII narrows unit for unit (every 8-bit
 // code page holds it as itself). Sixteen units a step, from aligned vectors, in the compiler's
 // vector types: a step narrows all of them at once, and the characters beyond ASCII that lie
-// wholly inside it, each between ASCII units, go through `to_ansi` and overwrite their units'
+// wholly inside it, each between ASCII units, go through `convert` and overwrite their units'
 // bytes when they give one byte per unit, as a single-byte code page always does. The run ends
 // before a character that gives another number of bytes or may go on past its step, and before
 // the step that holds the NUL; the vector steps after it find the exact end. Each vector read
 // holds a unit of the run's candidates, so it is read whole (see unit_vectors.h) even where the
 // NUL ends the text inside it, and none after the vector that holds the NUL is read.
 std::size_t NarrowRun(const char16_t* units, std::size_t count, bool nul_ends,
-                      AnsiConversion to_ansi, char* out) {
+                      InPlaceConversion& convert, char* out) {
   using Bytes = uint8_t __attribute__((vector_size(8)));
   // With one taken away from each unit the NUL wraps round to the top.
   const uint16_t taken = nul_ends ? 1 : 0;
@@ -111,7 +149,7 @@ std::size_t NarrowRun(const char16_t* units, std::size_t count, bool nul_ends,
                      AnyLane(vec::VectorAt(units + k + vec::kLanes) == 0))) {
       break;
     }
-    const std::size_t done = ConvertInStep(units + k, to_ansi, out + k);
+    const std::size_t done = ConvertInStep(units + k, convert, out + k);
     k += done;
     if (done < kStep) return k;
   }
@@ -133,17 +171,15 @@ std::size_t NarrowRun(const char16_t* units, std::size_t count, bool nul_ends,
 constexpr std::size_t kBlock = 64;
 
 // The block's characters beyond ASCII, `others` (bit k for unit k), which AsciiBlocks wrote:
-// converts each stretch of them through `to_ansi` and overwrites its bytes in `out`. False when
+// converts each stretch of them through `convert` and overwrites its bytes in `out`. False when
 // a stretch may go on past the block or gives another number of bytes than it has units; the
 // block is then narrowed again the exact way.
-bool ConvertInBlock(const char16_t* units, uint64_t others, AnsiConversion to_ansi, char* out) {
+bool ConvertInBlock(const char16_t* units, uint64_t others, InPlaceConversion& convert, char* out) {
   while (others != 0) {
     const auto start = static_cast<std::size_t>(std::countr_zero(others));
     const auto length = static_cast<std::size_t>(std::countr_one(others >> start));
     if (start + length == kBlock) return false;
-    const std::string bytes = to_ansi(std::u16string_view(units + start, length));
-    if (bytes.size() != length) return false;
-    std::memcpy(out + start, bytes.data(), length);
+    if (!convert.Stretch(units + start, length, out + start)) return false;
     others &= ~(((uint64_t{1} << length) - 1) << start);
   }
   return true;
@@ -154,7 +190,7 @@ bool ConvertInBlock(const char16_t* units, uint64_t others, AnsiConversion to_an
 // converts in place. Narrows them to `out` and answers how many units they hold; the block
 // where they end may be written too.
 template <bool kNulEnds>
-std::size_t AsciiBlocks(const char16_t* units, std::size_t count, AnsiConversion to_ansi,
+std::size_t AsciiBlocks(const char16_t* units, std::size_t count, InPlaceConversion& convert,
                         char* out) {
   std::size_t k = 0;
   for (; count - k >= kBlock; k += kBlock) {
@@ -165,9 +201,10 @@ std::size_t AsciiBlocks(const char16_t* units, std::size_t count, AnsiConversion
     if (kNulEnds && vec::wide::Equal(block, '\0') != 0) break;
     std::memcpy(out + k, &block.bytes, kBlock);
     // Unsigned saturation leaves a byte above 127 exactly for a unit beyond ASCII.
-    const uint64_t others = vec::wide_bytes::Above127(
-        vec::wide_bytes::BytesAt(reinterpret_cast<const char*>(&block.bytes)));
-    if (others != 0 && !ConvertInBlock(units + k, others, to_ansi, out + k)) break;
+    vec::wide_bytes::Bytes bytes;
+    vec::wide_bytes::Load(out + k, &bytes);
+    const uint64_t others = vec::wide_bytes::Above127(bytes);
+    if (others != 0 && !ConvertInBlock(units + k, others, convert, out + k)) break;
   }
   return k;
 }
@@ -176,20 +213,20 @@ std::size_t AsciiBlocks(const char16_t* units, std::size_t count, AnsiConversion
 // and each block that AsciiBlocks leaves (the one with the NUL, the one with a character it does
 // not convert, the end of the run shorter than a block), go through NarrowRun.
 std::size_t NarrowRunWide(const char16_t* units, std::size_t count, bool nul_ends,
-                          AnsiConversion to_ansi, char* out) {
+                          InPlaceConversion& convert, char* out) {
   const auto address = reinterpret_cast<uintptr_t>(units);
   const std::size_t head =
       std::min(count, (kBlock * sizeof(char16_t) - address % (kBlock * sizeof(char16_t))) %
                           (kBlock * sizeof(char16_t)) / sizeof(char16_t));
-  std::size_t k = NarrowRun(units, head, nul_ends, to_ansi, out);
+  std::size_t k = NarrowRun(units, head, nul_ends, convert, out);
   if (k < head) return k;
   vec::wide_bytes::Run([&] {
     for (;;) {
-      k += nul_ends ? AsciiBlocks<true>(units + k, count - k, to_ansi, out + k)
-                    : AsciiBlocks<false>(units + k, count - k, to_ansi, out + k);
+      k += nul_ends ? AsciiBlocks<true>(units + k, count - k, convert, out + k)
+                    : AsciiBlocks<false>(units + k, count - k, convert, out + k);
       const std::size_t part = std::min(count - k, kBlock);
       if (part == 0) return;
-      const std::size_t done = NarrowRun(units + k, part, nul_ends, to_ansi, out + k);
+      const std::size_t done = NarrowRun(units + k, part, nul_ends, convert, out + k);
       k += done;
       if (done < part) return;
     }
@@ -245,10 +282,11 @@ bool AnsiWindow::ConvertPiece() {
   buffer_.resize(written + limit);
   std::size_t k = 0;
   bool nul = false;
+  InPlaceConversion convert(to_ansi_, one_byte_);
   while (k < limit) {
     const std::size_t ascii =
-        wide_ ? NarrowRunWide(at + k, limit - k, nul_ends, to_ansi_, buffer_.data() + written)
-              : NarrowRun(at + k, limit - k, nul_ends, to_ansi_, buffer_.data() + written);
+        wide_ ? NarrowRunWide(at + k, limit - k, nul_ends, convert, buffer_.data() + written)
+              : NarrowRun(at + k, limit - k, nul_ends, convert, buffer_.data() + written);
     if (ascii > 0) {
       AddPiece(units_done_ + k, base_ + written, ascii, ascii);
       written += ascii;

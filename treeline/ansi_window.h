@@ -10,6 +10,7 @@
 #ifndef KPX_TREELINE_ANSI_WINDOW_H_
 #define KPX_TREELINE_ANSI_WINDOW_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,15 @@
 #include "treeline/vb_scanner.h"
 
 namespace kpx {
+
+// The bytes of the characters beyond ASCII that the window last converted to one byte each, by
+// the low bits of the unit: such a character between ASCII units is written again without a call
+// of the conversion, which maps each character on its own.
+struct OneByteCharacters {
+  static constexpr std::size_t kSlots = 64;
+  std::array<char16_t, kSlots> units{};  // 0 for an empty slot: the NUL is ASCII
+  std::array<char, kSlots> bytes{};
+};
 
 class AnsiWindow {
  public:
@@ -72,6 +82,7 @@ class AnsiWindow {
   std::optional<std::size_t> size_;
   AnsiConversion to_ansi_;
   bool wide_;
+  OneByteCharacters one_byte_;
   std::size_t units_done_ = 0;
   bool ended_ = false;
   // Room for the bytes of a short block inside the window, and for the pieces of most blocks.

@@ -124,51 +124,65 @@ constexpr uint64_t InsideStrings(uint64_t quotes, ScanState state) {
 }
 
 // The scan's wide form marks the blocks of a fixed grid of 64 bytes, each block once, from
-// 64-byte vectors (wide_bytes_*.h): besides the quotes and apostrophes also the line ends, so
-// that a comment ending inside the block needs no search, and the stops for both sets of
-// keywords, so that the scan goes on in the same block after a keyword. Where the sixteen-byte
-// steps mark a keyword's first letter by the next byte, these look at four bytes, so that words
-// that only begin like a keyword (the "en" of "Then") are no stops: a keyword can stand at a
-// byte only when each of its first four bytes, up to the first byte above 127 (which hands the
-// stretch to the locale comparison), is the keyword's own. A byte above 127 is a stop of its
-// own, as in the other form.
+// 64-byte vectors (wide_bytes_*.h): the quotes, apostrophes and line ends, from which the block's
+// strings and comments follow, and the stops for both sets of keywords, so that the scan goes on
+// in the same block after a keyword. Where the sixteen-byte steps mark a keyword's first letter
+// by the next byte, these look at four bytes, so that words that only begin like a keyword (the
+// "en" of "Then") are no stops. A keyword can stand at a byte only when each of its first four
+// bytes, up to the first byte above 127 (which hands the stretch to the locale comparison), is
+// the keyword's own; the marks take every byte where the four are the keyword's, and every first
+// letter with a byte above 127 among the three after it. A byte above 127 is a stop of its own,
+// as in the other form.
 struct GridMarks {
   uint64_t quotes;
   uint64_t apostrophes;
   uint64_t line_ends;        // CR and LF
-  uint64_t outside_stops;    // outside a procedure: apostrophes, bytes above 127, "sub ", "func"
-  uint64_t procedure_stops;  // inside one: apostrophes, bytes above 127, "end "
+  uint64_t outside_stops;    // outside a procedure: bytes above 127, "sub ", "func"
+  uint64_t procedure_stops;  // inside one: bytes above 127, "end "
 };
 
-// The marks of the 64 bytes at `at`, of which 67 are read.
+// The marks of the 64 bytes at `at`, of which 67 are read. Each test of a byte is an
+// exclusive or that leaves zero where the byte is what is wanted there (a letter in either case:
+// the byte with the bit 0x20 set), so that tests that must all hold are joined by OR and tests of
+// which one must hold by the minimum; each set of stops is then one test for zero.
 GridMarks MarkGridBlock(const char* at) {
   namespace wide = vec::wide_bytes;
-  const wide::Bytes here = wide::BytesAt(at);
-  const wide::Bytes second = wide::BytesAt(at + 1);
-  const wide::Bytes third = wide::BytesAt(at + 2);
-  const wide::Bytes fourth = wide::BytesAt(at + 3);
-  const uint64_t high[] = {wide::Above127(second), wide::Above127(third), wide::Above127(fourth)};
-  // A keyword's first letter stands where bit k of `first` is set and its second, third and
-  // fourth bytes follow, each as marked, up to the first byte above 127.
-  const auto keyword = [&high](uint64_t first, uint64_t second_bytes, uint64_t third_bytes,
-                               uint64_t fourth_bytes) {
-    return first &
-           (high[0] | (second_bytes & (high[1] | (third_bytes & (high[2] | fourth_bytes)))));
-  };
-  const uint64_t u = wide::EqualLetter(second, 'u');
-  const uint64_t space = wide::Equal(fourth, ' ');
-  const uint64_t sub =
-      keyword(wide::EqualLetter(here, 's'), u, wide::EqualLetter(third, 'b'), space);
-  const uint64_t function = keyword(wide::EqualLetter(here, 'f'), u, wide::EqualLetter(third, 'n'),
-                                    wide::EqualLetter(fourth, 'c'));
-  // "end sub" and "end function" begin alike.
-  const uint64_t end = keyword(wide::EqualLetter(here, 'e'), wide::EqualLetter(second, 'n'),
-                               wide::EqualLetter(third, 'd'), space);
-  const uint64_t apostrophes = wide::Equal(here, '\'');
-  const uint64_t others = apostrophes | wide::Above127(here);
-  return GridMarks{wide::Equal(here, '"'), apostrophes,
-                   wide::Equal(here, '\r') | wide::Equal(here, '\n'), others | sub | function,
-                   others | end};
+  using Vector = wide::Vector;
+  wide::Bytes loaded[4];
+  for (std::size_t k = 0; k < 4; ++k) wide::Load(at + k, &loaded[k]);
+  const Vector& here = loaded[0].at;
+  const Vector& second = loaded[1].at;
+  const Vector& third = loaded[2].at;
+  const Vector& fourth = loaded[3].at;
+  const Vector first_small = here | 0x20;
+  const Vector second_small = second | 0x20;
+  const Vector third_small = third | 0x20;
+  const Vector s = first_small ^ 's';
+  const Vector f = first_small ^ 'f';
+  const Vector e = first_small ^ 'e';
+  const Vector u = second_small ^ 'u';
+  const Vector space = fourth ^ ' ';
+  // All four bytes of a keyword as they are in it.
+  const Vector sub = s | u | (third_small ^ 'b') | space;
+  const Vector function = f | u | (third_small ^ 'n') | ((fourth | 0x20) ^ 'c');
+  const Vector end =
+      e | (second_small ^ 'n') | (third_small ^ 'd') | space;  // "end sub", "end function"
+  // Zero where a byte above 127 stands among the three after: with one of them, the first letter
+  // alone may begin a keyword.
+  const Vector high_after = ~(second | third | fourth) & 0x80;
+  // Zero at a byte above 127.
+  const Vector own = ~here & 0x80;
+  const Vector s_or_f = s < f ? s : f;
+  const Vector sub_or_function = sub < function ? sub : function;
+  const Vector opening =
+      sub_or_function < (s_or_f | high_after) ? sub_or_function : (s_or_f | high_after);
+  const Vector closing = end < (e | high_after) ? end : (e | high_after);
+  const wide::Bytes outside{own < opening ? own : opening};
+  const wide::Bytes procedure{own < closing ? own : closing};
+  const wide::Bytes& bytes = loaded[0];
+  return GridMarks{wide::Equal(bytes, '"'), wide::Equal(bytes, '\''),
+                   wide::Equal(bytes, '\r') | wide::Equal(bytes, '\n'), wide::Equal(outside, 0),
+                   wide::Equal(procedure, 0)};
 }
 
 // The marks of the grid block at `block`, padded with NULs (never marked) past the end.
@@ -183,23 +197,16 @@ GridMarks GridMarksAt(AnsiWindow& window, std::size_t block) {
 // The bits from bit `n` on; none for 64.
 constexpr uint64_t FromBit(std::size_t n) { return n < 64 ? ~uint64_t{0} << n : 0; }
 
-// The first line end (CR or LF) from i on, or the end of the text; `kStep` bytes a step.
-template <std::size_t kStep>
+// The first line end (CR or LF) from i on, or the end of the text.
 std::size_t LineEndFrom(AnsiWindow& window, std::size_t i) {
   for (;;) {
     const std::size_t there = window.Reach(i, i + kBlockBytes);
     if (there == 0) return i;
     const char* const bytes = window.Data(i);
     std::size_t k = 0;
-    for (; there - k >= kStep; k += kStep) {
-      uint64_t ends;
-      if constexpr (kStep == kBlockBytes) {
-        const vec::wide_bytes::Bytes here = vec::wide_bytes::BytesAt(bytes + k);
-        ends = vec::wide_bytes::Equal(here, '\r') | vec::wide_bytes::Equal(here, '\n');
-      } else {
-        const Bytes here = BytesAt(bytes + k);
-        ends = PackMarks((here == '\r') | (here == '\n'));
-      }
+    for (; there - k >= kVectorBytes; k += kVectorBytes) {
+      const Bytes here = BytesAt(bytes + k);
+      const uint64_t ends = PackMarks((here == '\r') | (here == '\n'));
       if (ends != 0) return i + k + static_cast<std::size_t>(std::countr_zero(ends));
     }
     for (; k < there; ++k) {
@@ -425,7 +432,7 @@ void ScanWindow(const char* language, AnsiWindow& window, TTreeItemCallback call
       const std::size_t i = start + static_cast<std::size_t>(std::countr_zero(stops));
       if (window.At(i) == '\'') {
         // Outside a string an apostrophe opens a comment up to the line end.
-        const std::size_t line_end = LineEndFrom<kVectorBytes>(window, i + 1);
+        const std::size_t line_end = LineEndFrom(window, i + 1);
         const std::size_t rest = line_end + 1 - start;  // the block's first byte after it
         if (rest < kBlockBytes) {
           const uint64_t after = ~uint64_t{0} << rest;
@@ -452,62 +459,92 @@ void ScanWindow(const char* language, AnsiWindow& window, TTreeItemCallback call
   }
 }
 
+// The lexical state where a grid block of the wide form begins: a comment may go on into it.
+enum class GridState { Outside, InString, InComment };
+
+// The bytes from bit `from` up to bit `to` (exclusive).
+constexpr uint64_t Bits(std::size_t from, std::size_t to) { return FromBit(from) & ~FromBit(to); }
+
 // The scan in its wide form, over the blocks of a grid of 64 bytes (GridMarks), each marked
-// once. A comment or a keyword moves the cursor to the byte after it; the rest of its block
-// from there on is outside strings, and the block's marks serve on. A cursor moved past the
-// block goes to the grid block that holds it, whose bytes before it do not count.
+// once. A block's strings and comments are found first, from its quotes, apostrophes and line
+// ends, which leaves the bytes of code; then its stops for the keywords are taken among those, in
+// order. A keyword moves the cursor past itself (past the name for a header). Its bytes hold no
+// quote or apostrophe, so the rest of the block's code is what it was, and the marks of the
+// keywords that count from there on serve. A cursor moved past the block (or, for a keyword that
+// only the locale matched, over a quote or an apostrophe) goes to the grid block that holds it,
+// whose bytes before it do not count.
 void ScanWideWindow(const char* language, AnsiWindow& window, TTreeItemCallback callback,
                     void* user_data) {
   Procedures procedures(language, callback, user_data);
-  ScanState state = ScanState::Outside;  // where the block's counted bytes begin
+  GridState state = GridState::Outside;  // where the block's counted bytes begin
   std::size_t block = 0;
   std::size_t from = 0;  // the block's first byte that counts
   while (window.Has(block + from)) {
     window.Release(block);
     const GridMarks marks = GridMarksAt(window, block);
-    uint64_t counted = FromBit(from);
-    uint64_t inside = vec::wide_bytes::PrefixXor(marks.quotes & counted);
-    if (state == ScanState::InString) inside = ~inside;
-    std::size_t next = block + kBlockBytes;  // where the cursor goes after this block
-    // The rest of the block outside strings from the block's byte `rest` on.
-    const auto outside_from = [&](std::size_t rest) {
-      counted = FromBit(rest);
-      inside = vec::wide_bytes::PrefixXor(marks.quotes & counted);
+    // The bytes inside strings for the whole block as if it began outside, once; from a byte
+    // where the scan is outside again, the same with every bit flipped when an odd number of
+    // quotes stand before it (from bit 64 on: none). So a comment or a restart costs a few steps
+    // instead of another prefix XOR.
+    const uint64_t quoted = vec::wide_bytes::PrefixXor(marks.quotes);
+    const auto inside_from = [quoted](std::size_t byte) {
+      const uint64_t odd_before = (quoted << 1) >> (byte & 63) & 1;
+      return (quoted ^ (0 - odd_before)) & FromBit(byte);
     };
-    bool moved = false;  // the cursor moved past the block to `next`
+    // The block's first byte that counts: a comment from the block before ends at the first line
+    // end, if the block has one. (A block is begun in a string only from its first byte.)
+    std::size_t first = from;
+    bool comment_open = false;
+    if (state == GridState::InComment) {
+      const uint64_t ends = marks.line_ends & FromBit(from);
+      comment_open = ends == 0;
+      first = static_cast<std::size_t>(std::countr_zero(ends)) + 1;
+    }
+    uint64_t counted = FromBit(first);
+    uint64_t inside = state == GridState::InString ? ~quoted : inside_from(first);
+    // Outside a string an apostrophe opens a comment up to the line end (bit 64 when the
+    // comment goes on past the block): the bytes from its line end on are outside strings.
+    uint64_t comments = 0;
+    for (uint64_t apostrophes = marks.apostrophes & ~inside & counted; apostrophes != 0;) {
+      const auto start = static_cast<std::size_t>(std::countr_zero(apostrophes));
+      const auto end = static_cast<std::size_t>(std::countr_zero(marks.line_ends & FromBit(start)));
+      comments |= Bits(start, end);
+      comment_open = end == 64;
+      inside = (inside & ~FromBit(start)) | inside_from(end + 1);
+      apostrophes = marks.apostrophes & ~inside & FromBit(end + 1);
+    }
+    uint64_t code = ~inside & ~comments & counted;
+    std::size_t next = block + kBlockBytes;  // where the cursor goes after this block
+    bool moved = false;                      // the cursor moved to `next`
     for (;;) {
       const uint64_t stops =
-          (procedures.Open() ? marks.procedure_stops : marks.outside_stops) & ~inside & counted;
+          (procedures.Open() ? marks.procedure_stops : marks.outside_stops) & code;
       if (stops == 0) break;
       const auto k = static_cast<std::size_t>(std::countr_zero(stops));
-      if ((marks.apostrophes >> k & 1) != 0) {
-        // Outside a string an apostrophe opens a comment up to the line end.
-        const uint64_t ends = marks.line_ends & FromBit(k);
-        if (ends != 0) {
-          outside_from(static_cast<std::size_t>(std::countr_zero(ends)) + 1);
-          continue;
-        }
-        next = LineEndFrom<kBlockBytes>(window, block + kBlockBytes) + 1;
-        moved = true;
-        break;
-      }
       std::size_t resume = 0;
       const Procedures::Step step = procedures.At(window, block + k, &resume);
       if (step == Procedures::Step::kEnd) return;
       if (step == Procedures::Step::kNone) {
-        counted &= FromBit(k + 1);
+        code &= FromBit(k + 1);
         continue;
       }
-      if (resume - block >= kBlockBytes) {
+      if (resume - block >= kBlockBytes ||
+          ((marks.quotes | marks.apostrophes) & Bits(k, resume - block)) != 0) {
         next = resume;
         moved = true;
         break;
       }
-      outside_from(resume - block);
+      code &= FromBit(resume - block);
     }
-    // The state where the counted bytes of the next block begin: outside past a comment or a
-    // keyword, otherwise where this block ends.
-    state = !moved && (inside >> 63) != 0 ? ScanState::InString : ScanState::Outside;
+    // The state where the counted bytes of the next block begin: outside past a keyword,
+    // otherwise where this block ends.
+    if (moved) {
+      state = GridState::Outside;
+    } else if (comment_open) {
+      state = GridState::InComment;
+    } else {
+      state = (inside >> 63) != 0 ? GridState::InString : GridState::Outside;
+    }
     block = next - next % kBlockBytes;
     from = next % kBlockBytes;
   }

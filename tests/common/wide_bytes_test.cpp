@@ -14,7 +14,7 @@ namespace {
 
 // The answers of every step on the 64 bytes of `text`, from either header.
 struct Answers {
-  uint64_t quotes, small_s, above_127, prefix_xor;
+  uint64_t quotes, letters, above_127, prefix_xor;
   bool operator==(const Answers&) const = default;
 };
 
@@ -22,18 +22,20 @@ Answers Sse2Answers(const char* text) {
   Answers answers{};
   sse2::wide_bytes::Run([&] {
     namespace w = sse2::wide_bytes;
-    const w::Bytes bytes = w::BytesAt(text);
+    w::Bytes bytes;
+    w::Load(text, &bytes);
     const uint64_t quotes = w::Equal(bytes, '"');
-    answers = Answers{quotes, w::EqualLetter(bytes, 's'), w::Above127(bytes), w::PrefixXor(quotes)};
+    answers = Answers{quotes, w::Equal(bytes, 's'), w::Above127(bytes), w::PrefixXor(quotes)};
   });
   return answers;
 }
 
 Answers PlainAnswers(const char* text) {
   namespace w = plain::wide_bytes;
-  const w::Bytes bytes = w::BytesAt(text);
+  w::Bytes bytes;
+  w::Load(text, &bytes);
   const uint64_t quotes = w::Equal(bytes, '"');
-  return Answers{quotes, w::EqualLetter(bytes, 's'), w::Above127(bytes), w::PrefixXor(quotes)};
+  return Answers{quotes, w::Equal(bytes, 's'), w::Above127(bytes), w::PrefixXor(quotes)};
 }
 
 TEST(WideBytes, PlainStepsAreX86sOnEdgeBytes) {

@@ -443,6 +443,30 @@ TEST(ScannerDifferential, VbScannerNarrowRunConvertsInsideSteps) {
   }
 }
 
+// A character beyond ASCII that gives one byte is converted once and then known by its unit's
+// low bits. Characters that share those bits but give other bytes follow one another at random
+// places: in the code page with a best fit, fullwidth letters that spell keywords ("\uff53ub"
+// gives "sub") and Latin letters that do not; in the two-byte one, Latin letters of one byte and
+// fullwidth ones of two.
+TEST(ScannerDifferential, VbScannerConvertsCharactersSharingLowBits) {
+  static constexpr std::u16string_view kPieces[] = {
+      u"\u00d3ub a\r\n",      u"\uff53ub b\r\n",      u"\u00c5nd sub\r\n",
+      u"\uff45nd sub\r\n",    u"\u00c6unction c\r\n", u"\uff46unction d\r\n",
+      u"\u00d5 \uff55 x\r\n", u"end function\r\n",    u"end sub\r\n"};
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    bench::Random random(seed);
+    std::u16string text;
+    while (text.size() < 3000) {
+      text += std::u16string(random.Below(70), u'x') + u" ";
+      text += kPieces[random.Below(std::size(kPieces))];
+    }
+    ExpectSameVb(text);
+    ExpectEveryConvertedVbForm(text, &BestFitAnsi);
+    ExpectEveryConvertedVbForm(text, &TwoByteAnsi);
+  }
+}
+
 // Line ends of every kind: the generated texts with LF, CR LF and CR alone throughout.
 TEST(ScannerDifferential, EveryKindOfLineEnd) {
   for (const std::u16string_view line_end : {u"\n", u"\r\n", u"\r"}) {
