@@ -352,7 +352,7 @@ void AnsiWindow::Drop(std::size_t before) {
   }
 }
 
-int32_t AnsiWindow::CharacterOf(std::size_t byte) {
+int32_t AnsiWindow::CharacterOfFurther(std::size_t byte) {
   if (!Has(byte)) return static_cast<int32_t>(units_done_);
   while (Front().byte + Front().bytes <= byte) ++front_;
   const Piece& piece = Front();

@@ -58,7 +58,14 @@ class AnsiWindow {
 
   // The code unit that starts the character which byte `byte` came from; the number of units of
   // the text for the end of the bytes. Asked for in rising order.
-  int32_t CharacterOf(std::size_t byte);
+  int32_t CharacterOf(std::size_t byte) {
+    // Most bytes lie in the front piece, of one byte per unit, which maps them straight.
+    const Piece& piece = Front();
+    if (byte - piece.byte < piece.bytes && piece.bytes == piece.units) {
+      return static_cast<int32_t>(piece.unit + (byte - piece.byte));
+    }
+    return CharacterOfFurther(byte);
+  }
 
  private:
   // A converted piece: its first unit and its first byte, and how many of each.
@@ -77,6 +84,7 @@ class AnsiWindow {
   void AddPiece(std::size_t unit, std::size_t byte, std::size_t units, std::size_t bytes);
   void Drop(std::size_t before);
   std::size_t ReachFurther(std::size_t from, std::size_t end);
+  int32_t CharacterOfFurther(std::size_t byte);
 
   const char16_t* content_;
   std::optional<std::size_t> size_;
