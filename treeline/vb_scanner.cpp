@@ -136,16 +136,14 @@ constexpr uint64_t InsideStrings(uint64_t quotes, ScanState state) {
 struct GridMarks {
   uint64_t quotes;
   uint64_t apostrophes;
-  uint64_t line_ends;        // CR and LF
-  uint64_t outside_stops;    // outside a procedure: bytes above 127, "sub ", "func"
-  uint64_t procedure_stops;  // inside one: bytes above 127, "end "
+  uint64_t stops;  // bytes above 127, and "sub " and "func" outside a procedure or "end " in one
 };
 
-// The marks of the 64 bytes at `at`, of which 67 are read. Each test of a byte is an
-// exclusive or that leaves zero where the byte is what is wanted there (a letter in either case:
-// the byte with the bit 0x20 set), so that tests that must all hold are joined by OR and tests of
-// which one must hold by the minimum; each set of stops is then one test for zero.
-GridMarks MarkGridBlock(const char* at) {
+// The stops of the keywords that count, in the 64 bytes at `at`, of which 67 are read. Each test
+// of a byte is an exclusive or that leaves zero where the byte is what is wanted there (a letter
+// in either case: the byte with the bit 0x20 set), so that tests that must all hold are joined by
+// OR and tests of which one must hold by the minimum; the stops are then one test for zero.
+uint64_t KeywordStops(const char* at, bool in_procedure) {
   namespace wide = vec::wide_bytes;
   using Vector = wide::Vector;
   wide::Bytes loaded[4];
@@ -157,42 +155,69 @@ GridMarks MarkGridBlock(const char* at) {
   const Vector first_small = here | 0x20;
   const Vector second_small = second | 0x20;
   const Vector third_small = third | 0x20;
-  const Vector s = first_small ^ 's';
-  const Vector f = first_small ^ 'f';
-  const Vector e = first_small ^ 'e';
-  const Vector u = second_small ^ 'u';
   const Vector space = fourth ^ ' ';
-  // All four bytes of a keyword as they are in it.
-  const Vector sub = s | u | (third_small ^ 'b') | space;
-  const Vector function = f | u | (third_small ^ 'n') | ((fourth | 0x20) ^ 'c');
-  const Vector end =
-      e | (second_small ^ 'n') | (third_small ^ 'd') | space;  // "end sub", "end function"
   // Zero where a byte above 127 stands among the three after: with one of them, the first letter
   // alone may begin a keyword.
   const Vector high_after = ~(second | third | fourth) & 0x80;
+  Vector keywords;
+  if (in_procedure) {
+    // All four bytes as they are in "end sub" and "end function".
+    const Vector e = first_small ^ 'e';
+    const Vector end = e | (second_small ^ 'n') | (third_small ^ 'd') | space;
+    keywords = end < (e | high_after) ? end : (e | high_after);
+  } else {
+    const Vector s = first_small ^ 's';
+    const Vector f = first_small ^ 'f';
+    const Vector u = second_small ^ 'u';
+    const Vector sub = s | u | (third_small ^ 'b') | space;
+    const Vector function = f | u | (third_small ^ 'n') | ((fourth | 0x20) ^ 'c');
+    const Vector s_or_f = (s < f ? s : f) | high_after;
+    const Vector sub_or_function = sub < function ? sub : function;
+    keywords = sub_or_function < s_or_f ? sub_or_function : s_or_f;
+  }
   // Zero at a byte above 127.
   const Vector own = ~here & 0x80;
-  const Vector s_or_f = s < f ? s : f;
-  const Vector sub_or_function = sub < function ? sub : function;
-  const Vector opening =
-      sub_or_function < (s_or_f | high_after) ? sub_or_function : (s_or_f | high_after);
-  const Vector closing = end < (e | high_after) ? end : (e | high_after);
-  const wide::Bytes outside{own < opening ? own : opening};
-  const wide::Bytes procedure{own < closing ? own : closing};
-  const wide::Bytes& bytes = loaded[0];
-  return GridMarks{wide::Equal(bytes, '"'), wide::Equal(bytes, '\''),
-                   wide::Equal(bytes, '\r') | wide::Equal(bytes, '\n'), wide::Equal(outside, 0),
-                   wide::Equal(procedure, 0)};
+  return wide::Equal(wide::Bytes{own < keywords ? own : keywords}, 0);
 }
 
-// The marks of the grid block at `block`, padded with NULs (never marked) past the end.
-GridMarks GridMarksAt(AnsiWindow& window, std::size_t block) {
-  const std::size_t there = window.Reach(block, block + kBlockBytes + kVectorBytes);
-  if (there == kBlockBytes + kVectorBytes) return MarkGridBlock(window.Data(block));
-  std::array<char, kBlockBytes + kVectorBytes> padded{};
-  std::memcpy(padded.data(), window.Data(block), there);
-  return MarkGridBlock(padded.data());
+// The marks of the 64 bytes at `at`, of which 67 are read.
+GridMarks MarkGridBlock(const char* at, bool in_procedure) {
+  vec::wide_bytes::Bytes here;
+  vec::wide_bytes::Load(at, &here);
+  return GridMarks{vec::wide_bytes::Equal(here, '"'), vec::wide_bytes::Equal(here, '\''),
+                   KeywordStops(at, in_procedure)};
 }
+
+// The line ends (CR and LF) of the 64 bytes at `at`.
+uint64_t LineEnds(const char* at) {
+  vec::wide_bytes::Bytes here;
+  vec::wide_bytes::Load(at, &here);
+  return vec::wide_bytes::Equal(here, '\r') | vec::wide_bytes::Equal(here, '\n');
+}
+
+// The bytes of the grid block at `block` as the marks read them: in the window, or in a copy
+// padded with NULs (never marked) where the text ends. Valid until the window converts more.
+class GridBytes {
+ public:
+  GridBytes(AnsiWindow& window, std::size_t block) {
+    const std::size_t there = window.Reach(block, block + kBlockBytes + kVectorBytes);
+    if (there == kBlockBytes + kVectorBytes) {
+      at_ = window.Data(block);
+    } else {
+      padded_.fill(0);
+      std::memcpy(padded_.data(), window.Data(block), there);
+      at_ = padded_.data();
+    }
+  }
+  GridBytes(const GridBytes&) = delete;
+  GridBytes& operator=(const GridBytes&) = delete;
+
+  const char* at() const { return at_; }
+
+ private:
+  std::array<char, kBlockBytes + kVectorBytes> padded_;
+  const char* at_;
+};
 
 // The bits from bit `n` on; none for 64.
 constexpr uint64_t FromBit(std::size_t n) { return n < 64 ? ~uint64_t{0} << n : 0; }
@@ -481,51 +506,61 @@ void ScanWideWindow(const char* language, AnsiWindow& window, TTreeItemCallback 
   std::size_t from = 0;  // the block's first byte that counts
   while (window.Has(block + from)) {
     window.Release(block);
-    const GridMarks marks = GridMarksAt(window, block);
-    // The bytes inside strings for the whole block as if it began outside, once; from a byte
-    // where the scan is outside again, the same with every bit flipped when an odd number of
-    // quotes stand before it (from bit 64 on: none). So a comment or a restart costs a few steps
-    // instead of another prefix XOR.
-    const uint64_t quoted = vec::wide_bytes::PrefixXor(marks.quotes);
-    const auto inside_from = [quoted](std::size_t byte) {
-      const uint64_t odd_before = (quoted << 1) >> (byte & 63) & 1;
-      return (quoted ^ (0 - odd_before)) & FromBit(byte);
-    };
-    // The block's first byte that counts: a comment from the block before ends at the first line
-    // end, if the block has one. (A block is begun in a string only from its first byte.)
-    std::size_t first = from;
-    bool comment_open = false;
-    if (state == GridState::InComment) {
-      const uint64_t ends = marks.line_ends & FromBit(from);
-      comment_open = ends == 0;
-      first = static_cast<std::size_t>(std::countr_zero(ends)) + 1;
+    uint64_t code;              // the counted bytes outside strings and comments
+    uint64_t quoted;            // see inside_from
+    uint64_t inside;            // the counted bytes inside strings
+    bool comment_open = false;  // a comment goes on past the block
+    GridMarks marks;
+    {
+      const GridBytes bytes(window, block);
+      marks = MarkGridBlock(bytes.at(), procedures.Open());
+      // The bytes inside strings for the whole block as if it began outside, once; from a byte
+      // where the scan is outside again, the same with every bit flipped when an odd number of
+      // quotes stand before it (from bit 64 on: none). So a comment or a restart costs a few
+      // steps instead of another prefix XOR.
+      quoted = vec::wide_bytes::PrefixXor(marks.quotes);
+      const auto inside_from = [quoted](std::size_t byte) {
+        const uint64_t odd_before = (quoted << 1) >> (byte & 63) & 1;
+        return (quoted ^ (0 - odd_before)) & FromBit(byte);
+      };
+      // The line ends, wanted only where a comment ends.
+      uint64_t line_ends = 0;
+      // The block's first byte that counts: a comment from the block before ends at the first
+      // line end, if the block has one. (A block is begun in a string only from its first byte.)
+      std::size_t first = from;
+      if (state == GridState::InComment) {
+        line_ends = LineEnds(bytes.at());
+        const uint64_t ends = line_ends & FromBit(from);
+        comment_open = ends == 0;
+        first = static_cast<std::size_t>(std::countr_zero(ends)) + 1;
+      }
+      const uint64_t counted = FromBit(first);
+      inside = state == GridState::InString ? ~quoted : inside_from(first);
+      // Outside a string an apostrophe opens a comment up to the line end (bit 64 when the
+      // comment goes on past the block): the bytes from its line end on are outside strings.
+      uint64_t comments = 0;
+      uint64_t apostrophes = marks.apostrophes & ~inside & counted;
+      if (apostrophes != 0 && state != GridState::InComment) line_ends = LineEnds(bytes.at());
+      while (apostrophes != 0) {
+        const auto start = static_cast<std::size_t>(std::countr_zero(apostrophes));
+        const auto end = static_cast<std::size_t>(std::countr_zero(line_ends & FromBit(start)));
+        comments |= Bits(start, end);
+        comment_open = end == 64;
+        inside = (inside & ~FromBit(start)) | inside_from(end + 1);
+        apostrophes = marks.apostrophes & ~inside & FromBit(end + 1);
+      }
+      code = ~inside & ~comments & counted;
     }
-    uint64_t counted = FromBit(first);
-    uint64_t inside = state == GridState::InString ? ~quoted : inside_from(first);
-    // Outside a string an apostrophe opens a comment up to the line end (bit 64 when the
-    // comment goes on past the block): the bytes from its line end on are outside strings.
-    uint64_t comments = 0;
-    for (uint64_t apostrophes = marks.apostrophes & ~inside & counted; apostrophes != 0;) {
-      const auto start = static_cast<std::size_t>(std::countr_zero(apostrophes));
-      const auto end = static_cast<std::size_t>(std::countr_zero(marks.line_ends & FromBit(start)));
-      comments |= Bits(start, end);
-      comment_open = end == 64;
-      inside = (inside & ~FromBit(start)) | inside_from(end + 1);
-      apostrophes = marks.apostrophes & ~inside & FromBit(end + 1);
-    }
-    uint64_t code = ~inside & ~comments & counted;
     std::size_t next = block + kBlockBytes;  // where the cursor goes after this block
     bool moved = false;                      // the cursor moved to `next`
-    for (;;) {
-      const uint64_t stops =
-          (procedures.Open() ? marks.procedure_stops : marks.outside_stops) & code;
-      if (stops == 0) break;
+    uint64_t stops = marks.stops & code;
+    while (stops != 0) {
       const auto k = static_cast<std::size_t>(std::countr_zero(stops));
       std::size_t resume = 0;
       const Procedures::Step step = procedures.At(window, block + k, &resume);
       if (step == Procedures::Step::kEnd) return;
       if (step == Procedures::Step::kNone) {
-        code &= FromBit(k + 1);
+        stops &= stops - 1;
         continue;
       }
       if (resume - block >= kBlockBytes ||
@@ -534,7 +569,9 @@ void ScanWideWindow(const char* language, AnsiWindow& window, TTreeItemCallback 
         moved = true;
         break;
       }
+      // The keywords that count have changed.
       code &= FromBit(resume - block);
+      stops = KeywordStops(GridBytes(window, block).at(), procedures.Open()) & code;
     }
     // The state where the counted bytes of the next block begin: outside past a keyword,
     // otherwise where this block ends.
