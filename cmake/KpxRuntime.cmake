@@ -48,3 +48,12 @@ function(kpx_static_runtime target)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common/static_runtime_posix.cpp)
   endif()
 endfunction()
+
+# On Windows, TARGET copies memory with the project's own memmove and memcpy
+# (common/memory_copy_windows.cpp) instead of the C runtime's; nothing elsewhere.
+#   kpx_memory_copy(TARGET)
+function(kpx_memory_copy target)
+  if(WIN32)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common/memory_copy_windows.cpp)
+  endif()
+endfunction()

@@ -74,6 +74,7 @@ function(kpx_add_plugin name)
   if(NOT ARG_SHARED_RUNTIME)
     kpx_static_runtime(${name})
   endif()
+  kpx_memory_copy(${name})
   if(WIN32)
     # The .def file exports the stdcall AutoRegister by its undecorated name.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/plugin.def)
