@@ -607,6 +607,16 @@ VbScanForm FastestForm() {
   return form;
 }
 
+// Below this many units the wide form's set-up costs more than its wide steps save: measured
+// side by side, it is a quarter slower on a five-line procedure (73 units) and faster from about
+// twice that on. A page's "<%= %>" expressions and short handlers are such texts.
+constexpr std::size_t kWideFormUnits = 128;
+
+// The form for a text of `units` units.
+VbScanForm FormFor(std::size_t units) {
+  return units < kWideFormUnits ? VbScanForm::kStepping : FastestForm();
+}
+
 }  // namespace
 
 bool VbScanFormRuns(VbScanForm form) {
@@ -622,7 +632,8 @@ void ScanVbProceduresConverted(VbScanForm form, const char* language, std::u16st
 void ScanVbProceduresConverted(const char* language, std::u16string_view content,
                                AnsiConversion to_ansi, TTreeItemCallback callback,
                                void* user_data) {
-  ScanVbProceduresConverted(FastestForm(), language, content, to_ansi, callback, user_data);
+  ScanVbProceduresConverted(FormFor(content.size()), language, content, to_ansi, callback,
+                            user_data);
 }
 
 void ScanVbProceduresAs(VbScanForm form, const char* language, const char16_t* content,
@@ -633,7 +644,10 @@ void ScanVbProceduresAs(VbScanForm form, const char* language, const char16_t* c
 
 void ScanVbProcedures(const char* language, const char16_t* content, TTreeItemCallback callback,
                       void* user_data) {
-  ScanVbProceduresAs(FastestForm(), language, content, callback, user_data);
+  // Only the first units are looked at, to tell a short text from a long one.
+  const std::size_t units =
+      content == nullptr ? 0 : vec::UnitsBeforeNulWithin(content, kWideFormUnits);
+  ScanVbProceduresAs(FormFor(units), language, content, callback, user_data);
 }
 
 }  // namespace kpx

@@ -31,8 +31,9 @@ void ScanVbProcedures(const char* language, const char16_t* content, TTreeItemCa
                       void* user_data);
 
 // The forms of the scan. Each reports exactly what the others report; ScanVbProcedures takes
-// the fastest that the processor runs, and the differential tests compare every form that it
-// runs with the plain reference scanner (tests/perf/reference_scanners.cpp).
+// the fastest that the processor runs for the text (the wide form's set-up costs more than it
+// saves on a text of a few lines), and the differential tests compare every form that it runs
+// with the plain reference scanner (tests/perf/reference_scanners.cpp).
 enum class VbScanForm {
   kStepping,      // blocks of 64 bytes marked sixteen bytes a step, the text narrowed sixteen
                   // units a step
