@@ -97,6 +97,24 @@ std::size_t AsciiSteps(const char16_t* units, std::size_t count, char* out) {
   return k;
 }
 
+// Converts each stretch of units beyond ASCII among the `width` units at `units` (`others`, bit k
+// for unit k) through `convert` and overwrites their bytes in `out`. Answers the number of units
+// done: `width`, or the first unit of a stretch that may go on past them (it reaches their last
+// unit) or gives another number of bytes than it has units.
+template <typename Mask>
+std::size_t ConvertStretches(const char16_t* units, Mask others, std::size_t width,
+                             InPlaceConversion& convert, char* out) {
+  while (others != 0) {
+    const auto start = static_cast<std::size_t>(std::countr_zero(others));
+    const auto length =
+        static_cast<std::size_t>(std::countr_one(static_cast<Mask>(others >> start)));
+    if (start + length == width) return start;
+    if (!convert.Stretch(units + start, length, out + start)) return start;
+    others &= static_cast<Mask>(~(((Mask{1} << length) - 1) << start));
+  }
+  return width;
+}
+
 // The step at the aligned `units`, which AsciiSteps wrote and which holds units beyond ASCII and
 // no NUL: converts each stretch of them through `convert` and overwrites their bytes in `out`.
 // Answers the number of units done: kStep, or the first unit of a stretch that may go on past
@@ -105,16 +123,9 @@ std::size_t ConvertInStep(const char16_t* units, InPlaceConversion& convert, cha
   const vec::Units first = vec::VectorAt(units);
   const vec::Units second = vec::VectorAt(units + vec::kLanes);
   // One bit per unit beyond ASCII; each run of set bits is one stretch.
-  uint32_t others = vec::MaskOf((first & kBeyondAscii) != 0) |
-                    vec::MaskOf((second & kBeyondAscii) != 0) << vec::kLanes;
-  while (others != 0) {
-    const auto start = static_cast<std::size_t>(std::countr_zero(others));
-    const auto length = static_cast<std::size_t>(std::countr_one(others >> start));
-    if (start + length == kStep) return start;
-    if (!convert.Stretch(units + start, length, out + start)) return start;
-    others &= ~(((uint32_t{1} << length) - 1) << start);
-  }
-  return kStep;
+  const uint32_t others = vec::MaskOf((first & kBeyondAscii) != 0) |
+                          vec::MaskOf((second & kBeyondAscii) != 0) << vec::kLanes;
+  return ConvertStretches(units, others, kStep, convert, out);
 }
 
 // The number of units at the start of the `count` units that convert to one byte each and,
@@ -175,14 +186,7 @@ constexpr std::size_t kBlock = 64;
 // a stretch may go on past the block or gives another number of bytes than it has units; the
 // block is then narrowed again the exact way.
 bool ConvertInBlock(const char16_t* units, uint64_t others, InPlaceConversion& convert, char* out) {
-  while (others != 0) {
-    const auto start = static_cast<std::size_t>(std::countr_zero(others));
-    const auto length = static_cast<std::size_t>(std::countr_one(others >> start));
-    if (start + length == kBlock) return false;
-    if (!convert.Stretch(units + start, length, out + start)) return false;
-    others &= ~(((uint64_t{1} << length) - 1) << start);
-  }
-  return true;
+  return ConvertStretches(units, others, kBlock, convert, out) == kBlock;
 }
 
 // AsciiSteps a block at a time, from the block-aligned `units` on: the blocks within `count`
