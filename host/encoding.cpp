@@ -51,6 +51,26 @@ constexpr LeadByte ClassifyLead(unsigned char byte) {
   return {0, 0, 0};
 }
 
+// True when none of the `count` bytes at `bytes` (a multiple of eight) has its high bit set.
+template <std::size_t count>
+bool IsAsciiBlock(const char* bytes) {
+  static_assert(count % 8 == 0);
+  uint64_t any = 0;
+  for (std::size_t k = 0; k < count; k += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + k, sizeof word);
+    any |= word;
+  }
+  return (any & 0x8080808080808080u) == 0;
+}
+
+// The `count` bytes at `bytes` as units, one each: a loop of fixed length that the compiler
+// turns into a few vector steps.
+template <std::size_t count>
+void Widen(const char* bytes, char16_t* units) {
+  for (std::size_t k = 0; k < count; ++k) units[k] = static_cast<unsigned char>(bytes[k]);
+}
+
 // Appends units to a text through a small buffer, so that the text is written once, in large
 // pieces, and never filled in advance.
 class UnitWriter {
@@ -72,20 +92,35 @@ class UnitWriter {
     Put(static_cast<char16_t>(0xD800 + (code_point >> 10)));
     Put(static_cast<char16_t>(0xDC00 + (code_point & 0x3FF)));
   }
-  // Copies ASCII bytes, one unit each.
-  void PutAscii(std::string_view ascii) {
-    while (!ascii.empty()) {
-      if (buffered_ == kBufferSize) Flush();
-      const std::size_t count = std::min(ascii.size(), kBufferSize - buffered_);
+  // Copies the run of ASCII bytes that `bytes` begins with, one unit each, and answers its
+  // length: sixteen bytes a step while none of them has its high bit set, then eight. What
+  // follows the run in `bytes` (fewer than eight bytes, or eight that hold one beyond ASCII)
+  // is left to the caller. The units go straight into the buffer as they are checked, in one
+  // pass over the bytes.
+  std::size_t PutAsciiRun(std::string_view bytes) {
+    const char* const begin = bytes.data();
+    const char* at = begin;
+    const char* const end = begin + bytes.size();
+    for (;;) {
+      if (buffered_ > kBufferSize - 16) Flush();
       char16_t* const units = buffer_.data() + buffered_;
-      for (std::size_t k = 0; k < count; ++k) units[k] = static_cast<unsigned char>(ascii[k]);
-      buffered_ += count;
-      ascii.remove_prefix(count);
+      if (end - at >= 16 && IsAsciiBlock<16>(at)) {
+        Widen<16>(at, units);
+        buffered_ += 16;
+        at += 16;
+        continue;
+      }
+      if (end - at >= 8 && IsAsciiBlock<8>(at)) {
+        Widen<8>(at, units);
+        buffered_ += 8;
+        at += 8;
+      }
+      return static_cast<std::size_t>(at - begin);
     }
   }
 
  private:
-  static constexpr std::size_t kBufferSize = 512;
+  static constexpr std::size_t kBufferSize = 2048;
 
   void Flush() {
     text_.append(buffer_.data(), buffered_);
@@ -96,13 +131,6 @@ class UnitWriter {
   std::array<char16_t, kBufferSize> buffer_;
   std::size_t buffered_ = 0;
 };
-
-// True when none of the eight bytes at `bytes` has its high bit set.
-bool IsAsciiWord(const char* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return (word & 0x8080808080808080u) == 0;
-}
 
 enum class IllFormed { kReplace, kStop };
 
@@ -117,12 +145,8 @@ bool DecodeUtf8(std::string_view bytes, IllFormed ill_formed, CompactText* out) 
   bool valid = true;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    // Most text is ASCII: a run of it, found eight bytes at a time while no byte has its high
-    // bit set, is copied in one go.
-    std::size_t ascii_end = i;
-    while (bytes.size() - ascii_end >= 8 && IsAsciiWord(bytes.data() + ascii_end)) ascii_end += 8;
-    writer.PutAscii(bytes.substr(i, ascii_end - i));
-    i = ascii_end;
+    // Most text is ASCII: a run of it is copied many bytes a step.
+    i += writer.PutAsciiRun(bytes.substr(i));
     if (i == bytes.size()) break;
     const auto lead = static_cast<unsigned char>(bytes[i]);
     const LeadByte kind = ClassifyLead(lead);

@@ -302,6 +302,29 @@ TEST(DocumentDifferential, DecodingOfEveryPrefixOfMixedText) {
   }
 }
 
+// UTF-8 decoding copies a run of ASCII sixteen bytes a step, then eight, into a buffer of units
+// that it hands on when full: every length of run around those steps, and around the buffer's
+// size, ended by each kind of byte that stops a run, at every alignment of its start.
+TEST(DocumentDifferential, DecodingAsciiRunsAroundTheirSteps) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 40; ++length) lengths.push_back(length);
+  for (std::size_t length = 2030; length <= 2070; ++length) lengths.push_back(length);
+  lengths.push_back(4096 + 17);
+  const std::string stops[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                               "\x80",     "\xFF",         "\xC3"};
+  for (const std::size_t lead : {0, 1, 7}) {
+    for (const std::size_t length : lengths) {
+      for (const std::string& stop : stops) {
+        SCOPED_TRACE(std::to_string(lead) + " " + std::to_string(length));
+        std::string run;
+        for (std::size_t k = 0; k < length; ++k) run += static_cast<char>(1 + (k * 37) % 127);
+        ExpectSameDecoding(std::string(lead, 'x') + run + stop + run.substr(0, length / 3));
+        ExpectSameDecoding("\xEF\xBB\xBF" + std::string(lead, 'x') + run + stop);
+      }
+    }
+  }
+}
+
 TEST(DocumentDifferential, PositionsOfGeneratedTexts) {
   std::mt19937_64 random(99);
   for (int round = 0; round < 60; ++round) {
