@@ -33,6 +33,8 @@ class IndexingDecoder {
   void Add(std::string_view piece);
   // PieceDecoder::RoomAhead.
   PieceDecoder::Room RoomAhead(std::size_t bytes) { return decoder_.RoomAhead(bytes); }
+  // PositionIndexBuilder::CheckpointRoom.
+  PieceDecoder::Room CheckpointRoom() { return positions_.CheckpointRoom(); }
   // All of the input decoded and indexed; the decoder is spent.
   IndexedText Finish();
 

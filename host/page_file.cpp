@@ -60,6 +60,9 @@ std::size_t CurrentSize(const fs::path& path) {
   return ec ? 0 : static_cast<std::size_t>(size);
 }
 
+// Input bytes enough for more than a page of the system's memory (4 KiB) beyond a piece's text.
+constexpr std::size_t kPageAhead = 4096;
+
 }  // namespace
 
 std::optional<std::string> ReadFileBytes(const std::string& name, std::string* error) {
@@ -88,13 +91,19 @@ std::optional<IndexedText> ReadFileDecoded(const std::string& name, std::string*
   std::optional<std::ifstream> in = OpenForReading(path, error);
   if (!in) return std::nullopt;
   IndexingDecoder decoder(CurrentSize(path));
+  // The index's checkpoints, a few bytes for every few hundred units, come in one request
+  // rather than a fault for each of their pages.
+  const PieceDecoder::Room checkpoints = decoder.CheckpointRoom();
+  platform::PopulateForWriting(checkpoints.begin, checkpoints.size);
   // Pieces small enough to stay in the processor's caches from reading through indexing.
   std::string piece(kIndexedPieceSize, '\0');
   while (in->read(piece.data(), static_cast<std::streamsize>(piece.size())) || in->gcount() > 0) {
     const auto count = static_cast<std::size_t>(in->gcount());
     // The text's next pages come in one request rather than a fault each as the piece is
-    // decoded into them: a large page's text is mostly fresh memory.
-    const PieceDecoder::Room room = decoder.RoomAhead(count);
+    // decoded into them: a large page's text is mostly fresh memory. The request covers whole
+    // pages only, so it reaches a page beyond what the piece can fill: the page on which the
+    // piece ends, which the next piece's request begins inside, comes with it.
+    const PieceDecoder::Room room = decoder.RoomAhead(count + kPageAhead);
     platform::PopulateForWriting(room.begin, room.size);
     decoder.Add(std::string_view(piece).substr(0, count));
   }

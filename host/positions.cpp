@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "common/unit_vectors.h"
@@ -389,6 +390,15 @@ PositionIndex PositionIndexBuilder::Finish(CompactText* decoded) {
   if (!PositionIndex::FitsCompact(decoded->text.size(), decoded->input_size)) index_.Widen();
   IndexBlocks(decoded->text, true);
   return std::move(index_);
+}
+
+PieceDecoder::Room PositionIndexBuilder::CheckpointRoom() {
+  const auto room = [](auto& checkpoints) -> PieceDecoder::Room {
+    using Checkpoint = typename std::remove_reference_t<decltype(checkpoints)>::value_type;
+    return {checkpoints.data() + checkpoints.size(),
+            (checkpoints.capacity() - checkpoints.size()) * sizeof(Checkpoint)};
+  };
+  return index_.compact_ ? room(index_.compact_checkpoints_) : room(index_.checkpoints_);
 }
 
 // The one-pass constructor's loop, taken up where it was left: a checkpoint at the start of

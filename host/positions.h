@@ -142,6 +142,10 @@ class PositionIndexBuilder {
   void Extend(const CompactText& so_far);
   // The index of all of `decoded`, whose short units it takes; the builder is spent.
   PositionIndex Finish(CompactText* decoded);
+  // The index's storage after its checkpoints, as far as it is reserved: where the checkpoints
+  // of the text to come are written. For a caller that has that memory made ready before it is
+  // written, as PieceDecoder::RoomAhead gives the text's.
+  PieceDecoder::Room CheckpointRoom();
 
  private:
   void Restart(Encoding encoding);

@@ -177,5 +177,32 @@ TEST(PositionIndexBuilderDifferential, FullCheckpointsForAHugeInput) {
   }
 }
 
+// The room that the builder names for its checkpoints to come is its reserve after the
+// checkpoints it has: it begins where they end, it ends where the reserve ends, and it shrinks by
+// what each piece adds.
+TEST(PositionIndexBuilderDifferential, CheckpointRoomIsTheReserveAfterTheCheckpoints) {
+  std::mt19937_64 random(77);
+  const std::string bytes = Generate(random, 20000, true, true);
+  IndexingDecoder decoder(bytes.size());
+  const PieceDecoder::Room first = decoder.CheckpointRoom();
+  ASSERT_GT(first.size, 0u);
+  const auto end = [](const PieceDecoder::Room& room) {
+    return static_cast<const char*>(room.begin) + room.size;
+  };
+  PieceDecoder::Room before = first;
+  for (std::size_t at = 0; at < bytes.size(); at += 3000) {
+    decoder.Add(std::string_view(bytes).substr(at, 3000));
+    const PieceDecoder::Room room = decoder.CheckpointRoom();
+    EXPECT_EQ(end(room), end(first));
+    EXPECT_GT(static_cast<const char*>(room.begin), static_cast<const char*>(before.begin));
+    EXPECT_EQ(static_cast<std::size_t>(static_cast<const char*>(room.begin) -
+                                       static_cast<const char*>(before.begin)),
+              before.size - room.size);
+    before = room;
+  }
+  const IndexedText indexed = decoder.Finish();
+  ASSERT_TRUE(indexed.positions == OnePass(DecodeCompact(bytes)));
+}
+
 }  // namespace
 }  // namespace kpx::host
