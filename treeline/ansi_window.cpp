@@ -261,6 +261,7 @@ AnsiWindow::AnsiWindow(const char16_t* content, std::optional<std::size_t> size,
 
 bool AnsiWindow::ConvertPiece() {
   if (ended_) return false;
+  Drop();
   const char16_t* const at = content_ + units_done_;
   // The piece is at most `limit` units long. Where the text ends inside it is found as it is
   // converted (nul_ends), unless it is known beforehand: from the size, or, for a text that fits
@@ -342,7 +343,8 @@ std::size_t AnsiWindow::ReachFurther(std::size_t from, std::size_t end) {
   return from >= there ? 0 : std::min(end, there) - from;
 }
 
-void AnsiWindow::Drop(std::size_t before) {
+void AnsiWindow::Drop() {
+  const std::size_t before = released_;
   while (pieces_.size() - front_ > 1 && Front().byte + Front().bytes <= before) ++front_;
   // Pieces passed are erased once they are the greater part, so each is moved at most once.
   if (front_ >= 64 && 2 * front_ >= pieces_.size()) {
@@ -350,7 +352,8 @@ void AnsiWindow::Drop(std::size_t before) {
     front_ = 0;
   }
   const std::size_t drop = std::min(before, base_ + buffer_.size()) - base_;
-  if (drop >= kDropBytes && drop * 2 >= buffer_.size()) {
+  // Bytes move only when fewer of them stay than are dropped, so each moves at most once.
+  if (drop * 2 >= buffer_.size()) {
     buffer_.erase_front(drop);
     base_ += drop;
   }

@@ -10,9 +10,12 @@
 #ifndef KPX_TREELINE_ANSI_WINDOW_H_
 #define KPX_TREELINE_ANSI_WINDOW_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,6 +33,46 @@ struct OneByteCharacters {
   std::array<char, kSlots> bytes{};
 };
 
+// The bytes of the window: the first N inside the object, so that a short block takes nothing
+// from the heap, then in one heap array that grows by doubling. Room made by `resize` is left
+// unset (the conversion writes it next), and only the bytes held move when the array grows.
+template <std::size_t N>
+class WindowBytes {
+ public:
+  WindowBytes() = default;
+  WindowBytes(const WindowBytes&) = delete;
+  WindowBytes& operator=(const WindowBytes&) = delete;
+
+  char* data() { return heap_ ? heap_.get() : local_.data(); }
+  const char* data() const { return heap_ ? heap_.get() : local_.data(); }
+  std::size_t size() const { return size_; }
+  char operator[](std::size_t i) const { return data()[i]; }
+
+  void resize(std::size_t size) {
+    if (size > capacity_) Grow(size);
+    size_ = size;
+  }
+  // Removes the first `count` bytes; the others move to the front.
+  void erase_front(std::size_t count) {
+    std::memmove(data(), data() + count, size_ - count);
+    size_ -= count;
+  }
+
+ private:
+  void Grow(std::size_t size) {
+    const std::size_t capacity = std::max(size, 2 * capacity_);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(grown.get(), data(), size_);
+    heap_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
+  std::array<char, N> local_;
+  std::unique_ptr<char[]> heap_;
+  std::size_t capacity_ = N;
+  std::size_t size_ = 0;
+};
+
 class AnsiWindow {
  public:
   // A window on `content`: up to its first NUL when `size` is empty, otherwise exactly `size`
@@ -43,6 +86,8 @@ class AnsiWindow {
   std::size_t Reach(std::size_t from, std::size_t end) {
     const std::size_t there = base_ + buffer_.size();
     if (end <= there) return end - from;
+    // A short text is converted whole at once: its end is no call away.
+    if (ended_) return from >= there ? 0 : there - from;
     return ReachFurther(from, end);
   }
   // True when the text has a byte at `i` (converting up to it).
@@ -51,10 +96,10 @@ class AnsiWindow {
   const char* Data(std::size_t i) const { return buffer_.data() + (i - base_); }
   char At(std::size_t i) const { return buffer_[i - base_]; }
 
-  // No byte before `before` is asked for again, neither by Reach nor by CharacterOf.
-  void Release(std::size_t before) {
-    if (before - base_ >= kDropBytes) Drop(before);
-  }
+  // No byte before `before` is asked for again, neither by Reach nor by CharacterOf. The bytes
+  // released are dropped when the next piece is converted, where only the few bytes after
+  // `before` have to move.
+  void Release(std::size_t before) { released_ = before; }
 
   // The code unit that starts the character which byte `byte` came from; the number of units of
   // the text for the end of the bytes. Asked for in rising order.
@@ -76,13 +121,10 @@ class AnsiWindow {
     std::size_t bytes;
   };
 
-  // Released bytes are dropped from the front of the window once there are this many.
-  static constexpr std::size_t kDropBytes = std::size_t{64} << 10;
-
   const Piece& Front() const { return pieces_[front_]; }
   bool ConvertPiece();
   void AddPiece(std::size_t unit, std::size_t byte, std::size_t units, std::size_t bytes);
-  void Drop(std::size_t before);
+  void Drop();
   std::size_t ReachFurther(std::size_t from, std::size_t end);
   int32_t CharacterOfFurther(std::size_t byte);
 
@@ -97,8 +139,9 @@ class AnsiWindow {
   static constexpr std::size_t kLocalBytes = 2048;
   static constexpr std::size_t kLocalPieces = 8;
 
-  SmallBuffer<char, kLocalBytes> buffer_;  // the bytes from base_ on
-  std::size_t base_ = 0;                   // the position of buffer_[0]
+  WindowBytes<kLocalBytes> buffer_;  // the bytes from base_ on
+  std::size_t base_ = 0;             // the position of buffer_[0]
+  std::size_t released_ = 0;         // see Release
   // The pieces from front_ on hold the bytes from base_ on (and maybe a few before).
   SmallBuffer<Piece, kLocalPieces> pieces_;
   std::size_t front_ = 0;
