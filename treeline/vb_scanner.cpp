@@ -136,6 +136,7 @@ constexpr uint64_t InsideStrings(uint64_t quotes, ScanState state) {
 struct GridMarks {
   uint64_t quotes;
   uint64_t apostrophes;
+  uint64_t line_ends;  // CR and LF
   uint64_t stops;  // bytes above 127, and "sub " and "func" outside a procedure or "end " in one
 };
 
@@ -185,14 +186,8 @@ GridMarks MarkGridBlock(const char* at, bool in_procedure) {
   vec::wide_bytes::Bytes here;
   vec::wide_bytes::Load(at, &here);
   return GridMarks{vec::wide_bytes::Equal(here, '"'), vec::wide_bytes::Equal(here, '\''),
+                   vec::wide_bytes::Equal(here, '\r') | vec::wide_bytes::Equal(here, '\n'),
                    KeywordStops(at, in_procedure)};
-}
-
-// The line ends (CR and LF) of the 64 bytes at `at`.
-uint64_t LineEnds(const char* at) {
-  vec::wide_bytes::Bytes here;
-  vec::wide_bytes::Load(at, &here);
-  return vec::wide_bytes::Equal(here, '\r') | vec::wide_bytes::Equal(here, '\n');
 }
 
 // The bytes of the grid block at `block` as the marks read them: in the window, or in a copy
@@ -337,23 +332,75 @@ struct Header {
 // A label with its NUL; most fit in the scan's own room.
 using Label = SmallBuffer<char16_t, 128>;
 
-// Reports the header whose keyword (with its space) starts at byte i. The label is built in
-// `label`, whose storage serves every header of the scan. It is ASCII throughout (the prefix,
-// name bytes, the parentheses), which every ANSI code page maps onto the same characters, so
-// it widens byte for byte.
-Header ReportHeader(AnsiWindow& window, std::size_t i, const Keyword& keyword,
-                    std::u16string_view label_prefix, Label* label, const char* language,
-                    TTreeItemCallback callback, void* user_data) {
-  const std::size_t name = SpanWhile(window, i + keyword.text.size(),
-                                     [](unsigned char b) { return b == ' ' || b == '\t'; });
-  const std::size_t end = NameEnd(window, name);
+// The two kinds of procedure: the keyword that opens one, the label's prefix (in room for
+// sixteen units, so that it is copied in one step of fixed size) and the keyword that closes it.
+struct ProcedureKind {
+  const Keyword* opens;
+  std::array<char16_t, 16> prefix;
+  std::size_t prefix_size;
+  const Keyword* closes;
+};
+
+constexpr ProcedureKind MakeKind(const Keyword& opens, std::u16string_view prefix,
+                                 const Keyword& closes) {
+  ProcedureKind kind{&opens, {}, prefix.size(), &closes};
+  for (std::size_t k = 0; k < prefix.size(); ++k) kind.prefix[k] = prefix[k];
+  return kind;
+}
+
+// The kinds in the order of precedence of their keywords.
+constexpr std::size_t kSubKind = 0;
+constexpr std::size_t kFunctionKind = 1;
+constexpr std::array<ProcedureKind, 2> kProcedureKinds = {
+    MakeKind(kSub, u"Sub ", kEndSub),
+    MakeKind(kFunction, u"Function ", kEndFunction),
+};
+
+// The bytes of a header after its keyword, where 48 bytes from the keyword on are there (as
+// they are but near the end of the text): the blanks and the name, each found by one vector
+// test of sixteen bytes. Answers the name's first byte and the byte after it, or false when
+// either runs on for sixteen bytes.
+bool HeaderNameAt(AnsiWindow& window, std::size_t after_keyword, std::size_t* name,
+                  std::size_t* end) {
+  const Bytes after = BytesAt(window.Data(after_keyword));
+  const auto blanks =
+      static_cast<std::size_t>(std::countr_one(PackMarks((after == ' ') | (after == '\t'))));
+  if (blanks == kVectorBytes) return false;
+  *name = after_keyword + blanks;
+  const Bytes bytes = BytesAt(window.Data(*name));
+  const Bytes small = bytes | 0x20;
+  const Marks name_bytes =
+      ((bytes >= '0') & (bytes <= '9')) | ((small >= 'a') & (small <= 'z')) | (bytes == '_');
+  const auto length = static_cast<std::size_t>(std::countr_one(PackMarks(name_bytes)));
+  *end = *name + length;
+  return length < kVectorBytes;
+}
+
+// Reports the header of `kind` whose keyword (with its space) starts at byte i. The label is
+// built in `label`, whose storage serves every header of the scan. It is ASCII throughout (the
+// prefix, name bytes, the parentheses), which every ANSI code page maps onto the same characters,
+// so it widens byte for byte.
+Header ReportHeader(AnsiWindow& window, std::size_t i, const ProcedureKind& kind, Label* label,
+                    const char* language, TTreeItemCallback callback, void* user_data) {
+  const std::size_t after_keyword = i + kind.opens->text.size();
+  std::size_t name;
+  std::size_t end;
+  // The sixteen bytes from the name on are there where HeaderNameAt finds it.
+  const bool sixteen = window.Reach(i, i + 3 * kVectorBytes) == 3 * kVectorBytes &&
+                       HeaderNameAt(window, after_keyword, &name, &end);
+  if (!sixteen) {
+    name = SpanWhile(window, after_keyword, [](unsigned char b) { return b == ' ' || b == '\t'; });
+    end = NameEnd(window, name);
+  }
 
   // The name's bytes stay in the window: nothing is released while a header is read.
   const std::string_view name_bytes(window.Data(name), end - name);
-  const std::size_t room = label_prefix.size() + std::max(name_bytes.size(), kVectorBytes) + 3;
+  const std::size_t room = kind.prefix.size() + std::max(name_bytes.size(), kVectorBytes) + 3;
   label->resize(room);
-  char16_t* out = std::copy(label_prefix.begin(), label_prefix.end(), label->data());
-  if (window.Reach(name, name + kVectorBytes) == kVectorBytes && name_bytes.size() < kVectorBytes) {
+  // The prefix's room is written whole; the name is written over what follows the prefix.
+  std::memcpy(label->data(), kind.prefix.data(), sizeof kind.prefix);
+  char16_t* out = label->data() + kind.prefix_size;
+  if (sixteen) {
     // Sixteen bytes widen at once; those after the name are written over below.
     using Half = unsigned char __attribute__((vector_size(8)));
     using Wide = uint16_t __attribute__((vector_size(16)));
@@ -383,7 +430,7 @@ class Procedures {
         callback_(callback),
         user_data_(user_data) {}
 
-  bool Open() const { return in_sub_ || in_function_; }
+  bool Open() const { return open_ != kNone; }
 
   // What a stop that is no apostrophe comes to.
   enum class Step {
@@ -396,32 +443,58 @@ class Procedures {
   // inside an open procedure only its own closing keyword counts. A header goes on past its
   // name, a closing keyword past itself.
   Step At(AnsiWindow& window, std::size_t i, std::size_t* resume) {
-    if (!in_sub_ && !in_function_ && KeywordAt(window, i, kSub)) {
-      in_sub_ = true;
-      return Report(window, i, kSub, u"Sub ", resume);
-    }
-    if (in_sub_ && KeywordAt(window, i, kEndSub)) {
-      in_sub_ = false;
+    if (open_ == kNone && KeywordAt(window, i, kSub)) return Report(window, i, kSubKind, resume);
+    if (open_ == kSubKind && KeywordAt(window, i, kEndSub)) {
+      open_ = kNone;
       *resume = i + kEndSub.text.size();
       return Step::kMoved;
     }
-    if (!in_sub_ && !in_function_ && KeywordAt(window, i, kFunction)) {
-      in_function_ = true;
-      return Report(window, i, kFunction, u"Function ", resume);
+    if (open_ == kNone && KeywordAt(window, i, kFunction)) {
+      return Report(window, i, kFunctionKind, resume);
     }
-    if (in_function_ && KeywordAt(window, i, kEndFunction)) {
-      in_function_ = false;
+    if (open_ == kFunctionKind && KeywordAt(window, i, kEndFunction)) {
+      open_ = kNone;
       *resume = i + kEndFunction.text.size();
       return Step::kMoved;
     }
     return Step::kNone;
   }
 
+  // At, with the keyword to compare looked up rather than found by tests in order: on a long
+  // text, where procedures of both kinds follow each other in no order the processor foresees,
+  // each test of the order is a branch it mispredicts about every other time. Inside a procedure
+  // only its closing keyword can count; outside, an ASCII first byte decides which header can
+  // stand there ("function " begins with f, and no other first byte can begin either), and only
+  // a byte above 127, which the locale compares, tries both in their order. (On a short text the
+  // tests in order cost less, so the sixteen-byte form keeps At.)
+  Step AtByKind(AnsiWindow& window, std::size_t i, std::size_t* resume) {
+    if (open_ != kNone) {
+      const Keyword& closes = *kProcedureKinds[open_].closes;
+      if (!KeywordAt(window, i, closes)) return Step::kNone;
+      open_ = kNone;
+      *resume = i + closes.text.size();
+      return Step::kMoved;
+    }
+    const auto b = static_cast<unsigned char>(window.At(i));
+    if (IsAscii(b)) {
+      const std::size_t kind = FoldAscii(b) == 'f' ? kFunctionKind : kSubKind;
+      return KeywordAt(window, i, *kProcedureKinds[kind].opens) ? Report(window, i, kind, resume)
+                                                                : Step::kNone;
+    }
+    for (std::size_t kind = 0; kind < kProcedureKinds.size(); ++kind) {
+      if (KeywordAt(window, i, *kProcedureKinds[kind].opens))
+        return Report(window, i, kind, resume);
+    }
+    return Step::kNone;
+  }
+
  private:
-  Step Report(AnsiWindow& window, std::size_t i, const Keyword& keyword,
-              std::u16string_view label_prefix, std::size_t* resume) {
+  static constexpr std::size_t kNone = kProcedureKinds.size();
+
+  Step Report(AnsiWindow& window, std::size_t i, std::size_t kind, std::size_t* resume) {
+    open_ = kind;
     const Header h =
-        ReportHeader(window, i, keyword, label_prefix, &label_, language_, callback_, user_data_);
+        ReportHeader(window, i, kProcedureKinds[kind], &label_, language_, callback_, user_data_);
     *resume = h.resume;
     return h.go_on ? Step::kMoved : Step::kEnd;
   }
@@ -429,9 +502,8 @@ class Procedures {
   const char* language_;
   TTreeItemCallback callback_;
   void* user_data_;
-  Label label_;  // serves every header of the scan
-  bool in_sub_ = false;
-  bool in_function_ = false;
+  Label label_;               // serves every header of the scan
+  std::size_t open_ = kNone;  // the kind of the open procedure
 };
 
 // The scan proper, over the 8-bit form of the text that the window makes, sixteen bytes a step.
@@ -485,7 +557,8 @@ void ScanWindow(const char* language, AnsiWindow& window, TTreeItemCallback call
 }
 
 // The lexical state where a grid block of the wide form begins: a comment may go on into it.
-enum class GridState { Outside, InString, InComment };
+// (The values are those that ScanWideWindow computes the state from.)
+enum class GridState { Outside = 0, InString = 1, InComment = 2 };
 
 // The bytes from bit `from` up to bit `to` (exclusive).
 constexpr uint64_t Bits(std::size_t from, std::size_t to) { return FromBit(from) & ~FromBit(to); }
@@ -498,6 +571,10 @@ constexpr uint64_t Bits(std::size_t from, std::size_t to) { return FromBit(from)
 // keywords that count from there on serve. A cursor moved past the block (or, for a keyword that
 // only the locale matched, over a quote or an apostrophe) goes to the grid block that holds it,
 // whose bytes before it do not count.
+//
+// A block's first comment is found by the same steps as no comment (a bit scan of no bits gives
+// 64, past every byte), so that the steps need not branch on whether the block has one; only a
+// second comment in the block takes them again.
 void ScanWideWindow(const char* language, AnsiWindow& window, TTreeItemCallback callback,
                     void* user_data) {
   Procedures procedures(language, callback, user_data);
@@ -506,58 +583,53 @@ void ScanWideWindow(const char* language, AnsiWindow& window, TTreeItemCallback 
   std::size_t from = 0;  // the block's first byte that counts
   while (window.Has(block + from)) {
     window.Release(block);
-    uint64_t code;              // the counted bytes outside strings and comments
-    uint64_t quoted;            // see inside_from
-    uint64_t inside;            // the counted bytes inside strings
-    bool comment_open = false;  // a comment goes on past the block
+    uint64_t code;      // the counted bytes outside strings and comments
+    uint64_t quoted;    // see inside_from
+    uint64_t inside;    // the counted bytes inside strings
+    bool comment_open;  // a comment goes on past the block
     GridMarks marks;
     {
       const GridBytes bytes(window, block);
       marks = MarkGridBlock(bytes.at(), procedures.Open());
-      // The bytes inside strings for the whole block as if it began outside, once; from a byte
-      // where the scan is outside again, the same with every bit flipped when an odd number of
-      // quotes stand before it (from bit 64 on: none). So a comment or a restart costs a few
-      // steps instead of another prefix XOR.
-      quoted = vec::wide_bytes::PrefixXor(marks.quotes);
-      const auto inside_from = [quoted](std::size_t byte) {
-        const uint64_t odd_before = (quoted << 1) >> (byte & 63) & 1;
-        return (quoted ^ (0 - odd_before)) & FromBit(byte);
-      };
-      // The line ends, wanted only where a comment ends.
-      uint64_t line_ends = 0;
-      // The block's first byte that counts: a comment from the block before ends at the first
-      // line end, if the block has one. (A block is begun in a string only from its first byte.)
-      std::size_t first = from;
-      if (state == GridState::InComment) {
-        line_ends = LineEnds(bytes.at());
-        const uint64_t ends = line_ends & FromBit(from);
-        comment_open = ends == 0;
-        first = static_cast<std::size_t>(std::countr_zero(ends)) + 1;
-      }
-      const uint64_t counted = FromBit(first);
-      inside = state == GridState::InString ? ~quoted : inside_from(first);
-      // Outside a string an apostrophe opens a comment up to the line end (bit 64 when the
-      // comment goes on past the block): the bytes from its line end on are outside strings.
-      uint64_t comments = 0;
-      uint64_t apostrophes = marks.apostrophes & ~inside & counted;
-      if (apostrophes != 0 && state != GridState::InComment) line_ends = LineEnds(bytes.at());
-      while (apostrophes != 0) {
-        const auto start = static_cast<std::size_t>(std::countr_zero(apostrophes));
-        const auto end = static_cast<std::size_t>(std::countr_zero(line_ends & FromBit(start)));
-        comments |= Bits(start, end);
-        comment_open = end == 64;
-        inside = (inside & ~FromBit(start)) | inside_from(end + 1);
-        apostrophes = marks.apostrophes & ~inside & FromBit(end + 1);
-      }
-      code = ~inside & ~comments & counted;
     }
+    // The bytes inside strings for the whole block as if it began outside, once; from a byte
+    // where the scan is outside again, the same with every bit flipped when an odd number of
+    // quotes stand before it (from bit 64 on: none). So a comment or a restart costs a few
+    // steps instead of another prefix XOR.
+    quoted = vec::wide_bytes::PrefixXor(marks.quotes);
+    const auto inside_from = [quoted](std::size_t byte) {
+      const uint64_t odd_before = (quoted << 1) >> (byte & 63) & 1;
+      return (quoted ^ (0 - odd_before)) & FromBit(byte);
+    };
+    // The block's first byte that counts: a comment from the block before ends at the first
+    // line end, if the block has one. (A block is begun in a string only from its first byte.)
+    const bool in_comment = state == GridState::InComment;
+    const uint64_t ends = marks.line_ends & FromBit(from);
+    const std::size_t first =
+        in_comment ? static_cast<std::size_t>(std::countr_zero(ends)) + 1 : from;
+    comment_open = in_comment & (ends == 0);
+    const uint64_t counted = FromBit(first);
+    inside = state == GridState::InString ? ~quoted : inside_from(first);
+    // Outside a string an apostrophe opens a comment up to the line end (bit 64 when the
+    // comment goes on past the block): the bytes from its line end on are outside strings.
+    uint64_t apostrophes = marks.apostrophes & ~inside & counted;
+    uint64_t comments = 0;
+    do {
+      const auto start = static_cast<std::size_t>(std::countr_zero(apostrophes));
+      const auto end = static_cast<std::size_t>(std::countr_zero(marks.line_ends & FromBit(start)));
+      comments |= Bits(start, end);
+      comment_open = comment_open | ((start < 64) & (end == 64));
+      inside = (inside & ~FromBit(start)) | inside_from(end + 1);
+      apostrophes = marks.apostrophes & ~inside & FromBit(end + 1);
+    } while (apostrophes != 0);
+    code = ~inside & ~comments & counted;
     std::size_t next = block + kBlockBytes;  // where the cursor goes after this block
     bool moved = false;                      // the cursor moved to `next`
     uint64_t stops = marks.stops & code;
     while (stops != 0) {
       const auto k = static_cast<std::size_t>(std::countr_zero(stops));
       std::size_t resume = 0;
-      const Procedures::Step step = procedures.At(window, block + k, &resume);
+      const Procedures::Step step = procedures.AtByKind(window, block + k, &resume);
       if (step == Procedures::Step::kEnd) return;
       if (step == Procedures::Step::kNone) {
         stops &= stops - 1;
@@ -575,13 +647,9 @@ void ScanWideWindow(const char* language, AnsiWindow& window, TTreeItemCallback 
     }
     // The state where the counted bytes of the next block begin: outside past a keyword,
     // otherwise where this block ends.
-    if (moved) {
-      state = GridState::Outside;
-    } else if (comment_open) {
-      state = GridState::InComment;
-    } else {
-      state = (inside >> 63) != 0 ? GridState::InString : GridState::Outside;
-    }
+    const auto open = static_cast<unsigned>(comment_open);
+    const auto at_end = open * 2 + (1 - open) * static_cast<unsigned>(inside >> 63);
+    state = static_cast<GridState>(moved ? 0 : at_end);
     block = next - next % kBlockBytes;
     from = next % kBlockBytes;
   }

@@ -405,6 +405,30 @@ TEST(ScannerDifferential, VbScannerNameEndTestsSixteenBytesAtOnce) {
   }
 }
 
+// A header's blanks and name are read sixteen bytes at a time where the window holds 48 bytes
+// from the keyword on, and byte by byte otherwise. The header follows a text longer than one of
+// the window's pieces, mostly of name bytes, so that the window's room past the text's end holds
+// name bytes of the earlier piece, which no read may take for the header's; the text ends at
+// every byte of the header's last 48, and the blanks and the name run from none to more than
+// sixteen bytes, to where a name that reaches the end lies partly or wholly in those 48.
+TEST(ScannerDifferential, VbScannerHeaderNameNearTheEndOfALongText) {
+  const std::u16string name_bytes(60, u'n');
+  std::u16string before;
+  while (before.size() < 17000) before += u"Function " + name_bytes + u"(x)\r\nEnd Function\r\n";
+  for (const std::size_t blanks : {0u, 14u, 15u, 16u, 40u}) {
+    for (const std::size_t name : {1u, 13u, 14u, 15u, 20u}) {
+      const std::u16string header =
+          u"Sub " + std::u16string(blanks, u' ') + name_bytes.substr(0, name) + u"(x)\r\nEnd Sub";
+      for (std::size_t cut = 0; cut <= 48 + blanks && cut <= header.size(); ++cut) {
+        SCOPED_TRACE(testing::Message() << blanks << " " << name << " " << cut);
+        const std::u16string text = before + header.substr(0, header.size() - cut);
+        ExpectSameVb(text);
+        ExpectEveryConvertedVbForm(text, &PlatformAnsi);
+      }
+    }
+  }
+}
+
 // The window narrows sixteen units a step (64 in the wide form) and converts the characters
 // beyond ASCII that lie wholly inside a step in place, when they give one byte per unit. Each
 // group of characters below stands at every unit of a step (inside one, on its last unit,
