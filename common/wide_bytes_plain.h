@@ -54,6 +54,13 @@ inline uint64_t PrefixXor(uint64_t bits) {
   return bits;
 }
 
+// `byte` in place of byte k of `bytes` where bit k of `where` is set.
+inline void Put(uint64_t where, char byte, Bytes* bytes) {
+  for (std::size_t k = 0; k < sizeof bytes->at; ++k) {
+    if ((where >> k & 1) != 0) bytes->at[k] = static_cast<unsigned char>(byte);
+  }
+}
+
 }  // namespace kpx::vec::plain::wide_bytes
 
 #endif  // KPX_COMMON_WIDE_BYTES_PLAIN_H_

@@ -7,6 +7,8 @@
 #ifndef KPX_COMMON_WIDE_BYTES_SSE2_H_
 #define KPX_COMMON_WIDE_BYTES_SSE2_H_
 
+#include <immintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -65,6 +67,14 @@ __attribute__((target("pclmul"))) inline uint64_t PrefixXor(uint64_t bits) {
   const Halves product =
       __builtin_ia32_pclmulqdq128(Halves{static_cast<long long>(bits), 0}, Halves{-1, -1}, 0);
   return static_cast<uint64_t>(product[0]);
+}
+
+// `byte` in place of byte k of `bytes` where bit k of `where` is set.
+__attribute__((target("avx512bw"))) inline void Put(uint64_t where, char byte, Bytes* bytes) {
+  __m512i vector;
+  std::memcpy(&vector, &bytes->at, sizeof vector);
+  vector = _mm512_mask_blend_epi8(where, vector, _mm512_set1_epi8(byte));
+  std::memcpy(&bytes->at, &vector, sizeof vector);
 }
 
 }  // namespace kpx::vec::sse2::wide_bytes

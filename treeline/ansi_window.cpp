@@ -40,6 +40,9 @@ class InPlaceConversion {
   InPlaceConversion(AnsiConversion to_ansi, OneByteCharacters& known)
       : to_ansi_(to_ansi), known_(known) {}
 
+  // The window's known characters.
+  const OneByteCharacters& known() const { return known_; }
+
   // Writes the bytes of the `length` units at `units` to `out` and answers true, when they
   // convert to one byte each; otherwise false, and `out` may be written. A stretch without
   // surrogates converts a character (a unit) at a time, each looked up first in the window's
@@ -50,13 +53,18 @@ class InPlaceConversion {
     }
     for (std::size_t k = 0; k < length; ++k) {
       const std::size_t slot = units[k] % OneByteCharacters::kSlots;
-      if (known_.units[slot] != units[k]) {
+      if ((known_.filled >> slot & 1) == 0 || known_.units[slot] != units[k]) {
         const std::string bytes = to_ansi_(std::u16string_view(units + k, 1));
         if (bytes.size() != 1) return false;
+        known_.filled |= uint64_t{1} << slot;
         known_.units[slot] = units[k];
         known_.bytes[slot] = bytes[0];
       }
       out[k] = known_.bytes[slot];
+      if (units[k] < 0xFF) {
+        known_.last_narrowed = static_cast<char>(units[k]);
+        known_.last_byte = known_.bytes[slot];
+      }
     }
     return true;
   }
@@ -203,12 +211,18 @@ std::size_t AsciiBlocks(const char16_t* units, std::size_t count, InPlaceConvers
     __builtin_prefetch(units + k + 2048 + kBlock / 2);
     const vec::wide::Block block = vec::wide::BlockAt(units + k);
     if (kNulEnds && vec::wide::Equal(block, '\0') != 0) break;
-    std::memcpy(out + k, &block.bytes, kBlock);
-    // Unsigned saturation leaves a byte above 127 exactly for a unit beyond ASCII.
+    // Unsigned saturation leaves a byte above 127 exactly for a unit beyond ASCII. Those that are
+    // the character converted last get its byte in every block, without a branch on whether the
+    // block holds any (which follows the text; and a character of one unit converts on its own,
+    // also at the block's end); only a block with others converts them.
     vec::wide_bytes::Bytes bytes;
-    vec::wide_bytes::Load(out + k, &bytes);
+    std::memcpy(&bytes.at, &block.bytes, kBlock);
     const uint64_t others = vec::wide_bytes::Above127(bytes);
-    if (others != 0 && !ConvertInBlock(units + k, others, convert, out + k)) break;
+    const OneByteCharacters& known = convert.known();
+    const uint64_t last = others & vec::wide_bytes::Equal(bytes, known.last_narrowed);
+    vec::wide_bytes::Put(last, known.last_byte, &bytes);
+    std::memcpy(out + k, &bytes.at, kBlock);
+    if ((others & ~last) != 0 && !ConvertInBlock(units + k, others, convert, out + k)) break;
   }
   return k;
 }

@@ -26,11 +26,19 @@ namespace kpx {
 
 // The bytes of the characters beyond ASCII that the window last converted to one byte each, by
 // the low bits of the unit: such a character between ASCII units is written again without a call
-// of the conversion, which maps each character on its own.
+// of the conversion, which maps each character on its own. Only the slots marked filled are
+// read, so that a window (made for every short block too) sets one word up, not the table.
 struct OneByteCharacters {
   static constexpr std::size_t kSlots = 64;
-  std::array<char16_t, kSlots> units{};  // 0 for an empty slot: the NUL is ASCII
-  std::array<char, kSlots> bytes{};
+  uint64_t filled = 0;  // bit k for slot k holding a character
+  std::array<char16_t, kSlots> units;
+  std::array<char, kSlots> bytes;
+  // The character below U+00FF that the window converted last, as the wide narrowing leaves it
+  // (its unit as a byte: no other unit saturates to that byte), and the byte it converts to:
+  // most texts repeat a few such characters, and a block holding only this one of them is
+  // written without a look-up. NUL for none: no unit beyond ASCII narrows to it.
+  char last_narrowed = 0;
+  char last_byte = 0;
 };
 
 // The bytes of the window: the first N inside the object, so that a short block takes nothing

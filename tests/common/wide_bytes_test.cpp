@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <random>
 
 #include "common/wide_bytes_plain.h"
@@ -63,6 +64,35 @@ TEST(WideBytes, PlainStepsAreX86sOnRandomBlocks) {
     char text[64];
     for (char& c : text) c = kBytes[random() % sizeof kBytes];
     EXPECT_EQ(Sse2Answers(text), PlainAnswers(text)) << round;
+  }
+}
+
+// Put writes its byte exactly where its mask says, in both headers: random masks over random
+// blocks, the edges (no bit, every bit, the first and the last) among them.
+TEST(WideBytes, PlainPutIsX86s) {
+  if (!sse2::wide_bytes::Runs()) GTEST_SKIP() << "the processor has no wide steps";
+  std::mt19937_64 random(11);
+  for (int round = 0; round < 500; ++round) {
+    SCOPED_TRACE(round);
+    char text[64];
+    for (char& c : text) c = static_cast<char>(random());
+    const uint64_t edges[] = {0, ~uint64_t{0}, 1, uint64_t{1} << 63};
+    const uint64_t where = round < 4 ? edges[round] : random();
+    const char byte = static_cast<char>(random());
+    char x86[64];
+    sse2::wide_bytes::Run([&] {
+      sse2::wide_bytes::Bytes bytes;
+      sse2::wide_bytes::Load(text, &bytes);
+      sse2::wide_bytes::Put(where, byte, &bytes);
+      std::memcpy(x86, &bytes.at, sizeof x86);
+    });
+    plain::wide_bytes::Bytes bytes;
+    plain::wide_bytes::Load(text, &bytes);
+    plain::wide_bytes::Put(where, byte, &bytes);
+    EXPECT_EQ(std::memcmp(x86, &bytes.at, sizeof x86), 0);
+    for (std::size_t k = 0; k < 64; ++k) {
+      EXPECT_EQ(x86[k], (where >> k & 1) != 0 ? byte : text[k]) << k;
+    }
   }
 }
 

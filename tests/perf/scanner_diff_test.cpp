@@ -491,6 +491,41 @@ TEST(ScannerDifferential, VbScannerConvertsCharactersSharingLowBits) {
   }
 }
 
+// A code page in which the characters from U+0080 to U+00FF give letters of the keywords (so
+// that a wrong byte for one changes what the scan finds: U+00FF gives "s", U+00FC "e", U+00AC
+// "u") and every character above gives "?".
+std::string LatinLettersAnsi(std::u16string_view text) {
+  std::string out;
+  for (const char16_t c : text) {
+    out += c < 0x80 ? static_cast<char>(c) : c <= 0xFF ? "sufend"[(c + 3) % 6] : '?';
+  }
+  return out;
+}
+
+// The wide narrowing writes the character below U+00FF that it converted last straight from the
+// narrowed byte, which is that character's own unit and no other's. Characters that narrow to
+// the same byte (U+00FF and every character above it narrow to 0xFF) or share the low byte of
+// their unit (U+20AC and U+00AC) follow one another at random places, where a keyword's letter
+// would stand: so a byte taken for the wrong character spells or breaks a keyword.
+TEST(ScannerDifferential, VbScannerWritesTheLastConvertedCharacterFromItsByte) {
+  static constexpr std::u16string_view kPieces[] = {u"\u00ff",           u"\u20ac",
+                                                    u"\u00ffub a\r\n",   u"\u0100ub b\r\n",
+                                                    u"\u20acub c\r\n",   u"s\u00acb d\r\n",
+                                                    u"\u00fcnd sub\r\n", u"\u0100nd sub\r\n",
+                                                    u"end sub\r\n",      u"\u00fe\u00ff\u0100 ",
+                                                    u"sub x\r\n"};
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    bench::Random random(seed);
+    std::u16string text;
+    while (text.size() < 3000) {
+      text += std::u16string(random.Below(40), u'x') + u" ";
+      text += kPieces[random.Below(std::size(kPieces))];
+    }
+    ExpectEveryConvertedVbForm(text, &LatinLettersAnsi);
+  }
+}
+
 // Line ends of every kind: the generated texts with LF, CR LF and CR alone throughout.
 TEST(ScannerDifferential, EveryKindOfLineEnd) {
   for (const std::u16string_view line_end : {u"\n", u"\r\n", u"\r"}) {
