@@ -467,6 +467,20 @@ TEST(ScannerDifferential, VbScannerNarrowRunConvertsInsideSteps) {
   }
 }
 
+// About 3000 units of the pieces in random order, each after a run of up to `most_xs - 1` "x"s
+// and a space.
+template <std::size_t N>
+std::u16string PiecesAtRandom(const std::u16string_view (&pieces)[N], uint32_t most_xs,
+                              uint64_t seed) {
+  bench::Random random(seed);
+  std::u16string text;
+  while (text.size() < 3000) {
+    text += std::u16string(random.Below(most_xs), u'x') + u" ";
+    text += pieces[random.Below(N)];
+  }
+  return text;
+}
+
 // A character beyond ASCII that gives one byte is converted once and then known by its unit's
 // low bits. Characters that share those bits but give other bytes follow one another at random
 // places: in the code page with a best fit, fullwidth letters that spell keywords ("\uff53ub"
@@ -479,12 +493,7 @@ TEST(ScannerDifferential, VbScannerConvertsCharactersSharingLowBits) {
       u"\u00d5 \uff55 x\r\n", u"end function\r\n",    u"end sub\r\n"};
   for (uint64_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
-    bench::Random random(seed);
-    std::u16string text;
-    while (text.size() < 3000) {
-      text += std::u16string(random.Below(70), u'x') + u" ";
-      text += kPieces[random.Below(std::size(kPieces))];
-    }
+    const std::u16string text = PiecesAtRandom(kPieces, 70, seed);
     ExpectSameVb(text);
     ExpectEveryConvertedVbForm(text, &BestFitAnsi);
     ExpectEveryConvertedVbForm(text, &TwoByteAnsi);
@@ -516,13 +525,7 @@ TEST(ScannerDifferential, VbScannerWritesTheLastConvertedCharacterFromItsByte) {
                                                     u"sub x\r\n"};
   for (uint64_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
-    bench::Random random(seed);
-    std::u16string text;
-    while (text.size() < 3000) {
-      text += std::u16string(random.Below(40), u'x') + u" ";
-      text += kPieces[random.Below(std::size(kPieces))];
-    }
-    ExpectEveryConvertedVbForm(text, &LatinLettersAnsi);
+    ExpectEveryConvertedVbForm(PiecesAtRandom(kPieces, 40, seed), &LatinLettersAnsi);
   }
 }
 
