@@ -9,6 +9,7 @@
 
 #include "common/vector_types.h"
 #include "common/wide_block_plain.h"
+#include "common/wide_table_plain.h"
 
 namespace kpx::vec::plain {
 

@@ -9,6 +9,7 @@
 
 #include "common/vector_types.h"
 #include "common/wide_block_x86.h"
+#include "common/wide_table_x86.h"
 
 namespace kpx::vec::sse2 {
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 #include "common/vector_steps_plain.h"
@@ -95,6 +96,79 @@ TEST(VectorSteps, PlainWideBlockIsX86sOnRandomBlocks) {
     }
     const std::size_t first = static_cast<std::size_t>(random() % 64);
     for (int c = 0; c < 128; ++c) ExpectSameWideMasks(text, first, static_cast<char>(c));
+  }
+}
+
+// The table form's byte steps, each on the same random bytes and masks: the x86 steps (run as
+// the form runs them) and the plain ones.
+struct TableSteps {
+  uint8_t lookup[64], indexed[64], ahead1[64], ahead2[64], ahead3[64], ahead9[64], ored[64],
+      put[64], added[64], compressed[64];
+  uint64_t equal, above127, non_zero;
+};
+
+struct TableInput {
+  uint8_t bytes[64], next[64], other[64];
+  uint64_t where;
+  char c;
+};
+
+// Runs each step of a form's namespace on `in` into `out`; a function for each form, compiled for
+// the form's instructions.
+#define KPX_RUN_TABLE_STEPS(Name, ns, attribute)                                         \
+  attribute void Name(const TableInput& in, TableSteps& out) {                           \
+    ns::Bytes bytes, next, other;                                                        \
+    std::memcpy(&bytes, in.bytes, 64);                                                   \
+    std::memcpy(&next, in.next, 64);                                                     \
+    std::memcpy(&other, in.other, 64);                                                   \
+    ns::ByteTable table;                                                                 \
+    ns::IndexTable index_table;                                                          \
+    for (int k = 0; k < 128; ++k) table.at[k] = static_cast<uint8_t>(k * 7 + 3);         \
+    for (int k = 0; k < 64; ++k) index_table.at[k] = static_cast<uint8_t>(200 - k);      \
+    const ns::Bytes results[] = {                                                        \
+        ns::Lookup(table, bytes, in.where), ns::Lookup(index_table, bytes),              \
+        ns::Ahead<1>(bytes, next),          ns::Ahead<2>(bytes, next),                   \
+        ns::Ahead<3>(bytes, next),          ns::Ahead<9>(bytes, next),                   \
+        ns::Or(bytes, next, other),         ns::Put(bytes, in.where, in.c),              \
+        ns::AddOne(bytes, in.where)};                                                    \
+    uint8_t* const to[] = {out.lookup, out.indexed, out.ahead1, out.ahead2, out.ahead3,  \
+                           out.ahead9, out.ored,    out.put,    out.added};              \
+    for (std::size_t k = 0; k < std::size(to); ++k) std::memcpy(to[k], &results[k], 64); \
+    ns::CompressTo(bytes, in.where, out.compressed);                                     \
+    out.equal = ns::Equal(bytes, in.c);                                                  \
+    out.above127 = ns::Above127(bytes);                                                  \
+    out.non_zero = ns::NonZero(bytes, in.where);                                         \
+  }
+KPX_RUN_TABLE_STEPS(RunX86TableSteps, sse2::wide, KPX_TABLE_FORM_sse2)
+KPX_RUN_TABLE_STEPS(RunPlainTableSteps, plain::wide, )
+#undef KPX_RUN_TABLE_STEPS
+
+bool operator==(const TableSteps& a, const TableSteps& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(VectorSteps, PlainTableStepsAreX86sOnRandomBytes) {
+  if (!sse2::wide::TableRuns()) GTEST_SKIP() << "the processor has no table form";
+  std::mt19937_64 random(13);
+  for (int round = 0; round < 2000; ++round) {
+    TableInput in;
+    for (uint8_t* bytes : {in.bytes, in.next, in.other}) {
+      for (int k = 0; k < 64; ++k) {
+        const uint64_t r = random();
+        // Bytes above 127, NULs and ASCII, and runs of one byte.
+        bytes[k] = static_cast<uint8_t>(r % 4 == 0   ? r >> 8
+                                        : r % 4 == 1 ? 0
+                                        : r % 4 == 2 ? 'a'
+                                                     : r % 128);
+      }
+    }
+    const uint64_t r = random();
+    in.where = round % 3 == 0 ? r : round % 3 == 1 ? ~uint64_t{0} << (r % 64) : r & random();
+    in.c = static_cast<char>(round % 2 ? in.bytes[random() % 64] : 'a');
+    TableSteps x86{}, reference{};
+    RunX86TableSteps(in, x86);
+    RunPlainTableSteps(in, reference);
+    ASSERT_TRUE(x86 == reference) << round;
   }
 }
 
