@@ -9,52 +9,20 @@
 #include <string>
 #include <string_view>
 
-#include "common/small_buffer.h"
 #include "common/text.h"
 #include "common/unit_vectors.h"
+#include "treeline/brace_scan_parts.h"
 
-namespace kpx {
+namespace kpx::brace_scan {
 namespace {
-
-// The lexical state of the main pass.
-enum class ScanState { Outside, InDoubleQuote, InSingleQuote, InBlockComment, InLineComment };
-
-constexpr std::u16string_view kKeyword = u"function ";
-
-constexpr bool IsAsciiLetter(char16_t c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
-constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-// A name begins with an ASCII letter, "_" or "$" and goes on over those and the digits.
-constexpr bool IsNameStart(char16_t c) { return IsAsciiLetter(c) || c == u'_' || c == u'$'; }
-constexpr bool IsNamePart(char16_t c) { return IsNameStart(c) || IsDigit(c); }
-
-// The character after position p: the terminating NUL when p holds the last character.
-// REQUIRES: text[p] is not the terminating NUL.
-constexpr char16_t Next(const char16_t* text, std::size_t p) { return text[p + 1]; }
-
-// Where the keyword test at an "f" leaves the main pass.
-enum class KeywordOutcome {
-  kNoKeyword,     // the "f" is an ordinary character
-  kNoDefinition,  // the keyword stands there, but no name and parenthesis follow it
-  kDefinition,    // a definition with its body brace
-  kTextEnds,      // the text ended inside the test: the scan is over
-};
-
-// The parts of a definition that the keyword test found.
-struct Definition {
-  std::size_t name = 0;   // first character of the name
-  std::size_t paren = 0;  // the opening parenthesis
-  std::size_t brace = 0;  // the first opening brace after it
-};
 
 std::size_t SkipBlanks(const char16_t* text, std::size_t p) {
   while (IsBlank(text[p])) ++p;
   return p;
 }
 
-// The keyword test at position p, which holds a lower-case "f" outside strings and comments at
-// top level.
+}  // namespace
+
 KeywordOutcome TestKeyword(const char16_t* text, std::size_t p, Definition& found) {
   // The keyword, exactly and with one space; the NUL of a short text differs from it too.
   for (std::size_t k = 0; k < kKeyword.size(); ++k) {
@@ -81,11 +49,6 @@ KeywordOutcome TestKeyword(const char16_t* text, std::size_t p, Definition& foun
   return KeywordOutcome::kDefinition;
 }
 
-// A label with its NUL; most fit in the scan's own room.
-using Label = SmallBuffer<char16_t, 128>;
-
-// Hands one definition to the callback; answers what the callback answered. The label is built
-// in `label`, whose storage serves every definition of the scan.
 bool Report(const char* language, const char16_t* text, std::size_t start, const Definition& def,
             Label* label, TTreeItemCallback callback, void* user_data) {
   const std::size_t name = def.paren - def.name;  // the name and the blanks after it
@@ -99,21 +62,12 @@ bool Report(const char* language, const char16_t* text, std::size_t start, const
   return callback(&item, user_data) != 0;
 }
 
-// One scan: the text, where the callback goes, and the state of the main pass.
-struct Scan {
-  const char* language;
-  const char16_t* text;
-  TTreeItemCallback callback;
-  void* user_data;
-  Label label;
+}  // namespace kpx::brace_scan
 
-  ScanState state = ScanState::Outside;
-  int32_t BraceDepth = 0;
-  bool InFunctionBody = false;  // exactly while BraceDepth is above 0
-};
+namespace kpx {
+namespace {
 
-// Returned by the steps when the scan is over.
-constexpr std::size_t kScanOver = SIZE_MAX;
+using namespace brace_scan;
 
 // The main pass at a lower-case "f" outside strings and comments at top level.
 std::size_t AtLowerF(Scan& scan, std::size_t p) {
@@ -137,11 +91,6 @@ std::size_t AtLowerF(Scan& scan, std::size_t p) {
   }
   return p + 1;
 }
-
-constexpr unsigned kBlock = vec::kBlockUnits;
-
-// The bits of a block's units from k on; none when k is past the block.
-constexpr uint64_t From(unsigned k) { return k >= kBlock ? 0 : ~uint64_t{0} << k; }
 
 // The two sources of a block's masks (bit k for the block's unit k): the build's vector steps, a
 // vector of eight units at a time read up to the NUL's vector (unit_vectors.h), or the wide
@@ -379,24 +328,70 @@ void ScanByStepping(Scan& scan) {
   }
 }
 
+// When the wide stepping goes over to the table form: after blocks with this many steps on
+// average, times four. Below it, and in stretches with fewer events than kSparseEvents, stepping
+// reads faster: it costs little for a block with few stops, where the table form classifies every
+// unit; where stops are many, stepping loses most of its time at branches that the table form
+// does not take.
+constexpr unsigned kDenseSteps = 20;
+constexpr unsigned kSparseEvents = 8;
+
+// The wide stepping, handing dense text to the table form.
+void ScanByWideStepsAndTable(Scan& scan) {
+  const char16_t* const content = scan.text;
+  std::size_t p = 0;
+  unsigned density = 0;  // the steps of the recent blocks, each block's counting a quarter less
+  for (;;) {
+    if (density >= kDenseSteps) {
+      p = ReadByTable(scan, p, kSparseEvents);
+      if (p == kScanOver) return;
+      density = 0;
+    }
+    const WideBlocks::Block block = WideBlocks::At(content, content + p);
+    const std::size_t block_end = static_cast<std::size_t>(block.start + kBlock - content);
+    BlockStops<WideBlocks> stops(block);
+    unsigned steps = 0;
+    while (p < block_end) {
+      p = Step(scan, stops, p);
+      ++steps;
+      if (p == kScanOver) return;
+    }
+    density = density - density / 4 + steps;
+  }
+}
+
 // Each form in a function of its own: the stepping scan's loop is laid out and scheduled as
 // when it was the only form, which it is on most processors.
 [[gnu::noinline]] void ScanByNarrowStepping(Scan& scan) { ScanByStepping<NarrowedBlocks>(scan); }
 void ScanByWideStepping(Scan& scan) {
   vec::wide::Run([&scan] { ScanByStepping<WideBlocks>(scan); });
 }
+void ScanByWideMixed(Scan& scan) {
+  vec::wide::Run([&scan] { ScanByWideStepsAndTable(scan); });
+}
+void ScanByWideTable(Scan& scan) { ReadByTable(scan, 0, 0); }
 
 // The form that ScanBraceFunctions takes: a wide one where the processor runs it.
 BraceScanForm FastestForm() {
-  static const BraceScanForm form =
-      vec::wide::Runs() ? BraceScanForm::kWideStepping : BraceScanForm::kStepping;
+  static const BraceScanForm form = vec::wide::TableRuns() ? BraceScanForm::kWideMixed
+                                    : vec::wide::Runs()    ? BraceScanForm::kWideStepping
+                                                           : BraceScanForm::kStepping;
   return form;
 }
 
 }  // namespace
 
 bool BraceScanFormRuns(BraceScanForm form) {
-  return form != BraceScanForm::kWideStepping || vec::wide::Runs();
+  switch (form) {
+    case BraceScanForm::kStepping:
+      return true;
+    case BraceScanForm::kWideStepping:
+      return vec::wide::Runs();
+    case BraceScanForm::kWideTable:
+    case BraceScanForm::kWideMixed:
+      return vec::wide::TableRuns();
+  }
+  return false;
 }
 
 void ScanBraceFunctionsAs(BraceScanForm form, const char* language, const char16_t* content,
@@ -409,6 +404,12 @@ void ScanBraceFunctionsAs(BraceScanForm form, const char* language, const char16
       break;
     case BraceScanForm::kWideStepping:
       ScanByWideStepping(scan);
+      break;
+    case BraceScanForm::kWideTable:
+      ScanByWideTable(scan);
+      break;
+    case BraceScanForm::kWideMixed:
+      ScanByWideMixed(scan);
       break;
   }
 }

@@ -11,7 +11,7 @@
 // here-documents are not recognised; the first opening brace after the parenthesis is taken as
 // the body, wherever it stands.
 //
-// The scan has two forms, chosen once by the processor (BraceScanForm); the plain reference
+// The scan has several forms, chosen once by the processor (BraceScanForm); the plain reference
 // scanner of the differential tests (tests/perf/reference_scanners.cpp) reads one character at a
 // time, and those tests keep every form that the processor runs equal to it.
 #ifndef KPX_TREELINE_BRACE_SCANNER_H_
@@ -35,6 +35,10 @@ void ScanBraceFunctions(const char* language, const char16_t* content, TTreeItem
 enum class BraceScanForm {
   kStepping,      // from stop to stop of the current state within each block's mask of them
   kWideStepping,  // the same, the masks taken from wide vectors; not on every processor
+  kWideTable,     // each stretch of 256 units classified whole, the states of its events read
+                  // from a table; not on every processor
+  kWideMixed,     // wide stepping where stops are few, the table form where they are many;
+                  // not on every processor
 };
 
 // Whether this processor runs `form`.

@@ -38,6 +38,10 @@ const BraceForm kBraceForms[] = {
     {"stepping", BraceScanFormRuns(BraceScanForm::kStepping), &ScanAs<BraceScanForm::kStepping>},
     {"wide stepping", BraceScanFormRuns(BraceScanForm::kWideStepping),
      &ScanAs<BraceScanForm::kWideStepping>},
+    {"wide table", BraceScanFormRuns(BraceScanForm::kWideTable),
+     &ScanAs<BraceScanForm::kWideTable>},
+    {"wide mixed", BraceScanFormRuns(BraceScanForm::kWideMixed),
+     &ScanAs<BraceScanForm::kWideMixed>},
 };
 
 // Every form of the brace scan that the processor runs reports `expected` on `content` (up to
@@ -217,6 +221,20 @@ TEST(ScannerDifferential, BraceScannerAtEveryBlockOffset) {
   for (std::size_t shift = 0; shift < 130; ++shift) {
     SCOPED_TRACE(shift);
     ExpectSameBrace(std::u16string(shift, u'x') + parts + std::u16string(shift % 7, u' ') + parts);
+  }
+}
+
+// The wide scan goes over to its table form where text is dense and hands a stretch of few
+// events back to the stepping, in whatever state the stretch ends: here inside a string whose
+// backslash, in the stretch's last unit, escapes the next stretch's first. Dense strings first,
+// then a string of 200 to 600 units, so that its backslash stands at every place of a stretch.
+TEST(ScannerDifferential, BraceScannerHandsBackInsideStrings) {
+  std::u16string dense = u"function a() {";
+  for (int k = 0; k < 200; ++k) dense += u"'a' ";
+  for (std::size_t length = 200; length <= 600; ++length) {
+    SCOPED_TRACE(length);
+    ExpectSameBrace(dense + u"\"" + std::u16string(length, u'x') +
+                    u"\\\"}\" } function b() {} /* x */ function c() {}");
   }
 }
 
