@@ -37,14 +37,17 @@ inline Block BlockAt(const char16_t* at) {
   return block;
 }
 
-// The units of the block equal to the ASCII character `c`, bit k for unit k.
-inline uint64_t Equal(const Block& block, char c) {
+// The bytes of 64 equal to `c`, bit k for byte k.
+inline uint64_t EqualBytes(const uint8_t* bytes, char c) {
   uint64_t mask = 0;
   for (std::size_t k = 0; k < 64; ++k) {
-    mask |= uint64_t{block.bytes[k] == static_cast<uint8_t>(c)} << k;
+    mask |= uint64_t{bytes[k] == static_cast<uint8_t>(c)} << k;
   }
   return mask;
 }
+
+// The units of the block equal to the ASCII character `c`, bit k for unit k.
+inline uint64_t Equal(const Block& block, char c) { return EqualBytes(block.bytes, c); }
 
 }  // namespace kpx::vec::plain::wide
 

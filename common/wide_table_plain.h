@@ -71,13 +71,7 @@ inline Bytes Or(const Bytes& a, const Bytes& b, const Bytes& c) {
   return out;
 }
 
-inline uint64_t Equal(const Bytes& bytes, char c) {
-  uint64_t mask = 0;
-  for (std::size_t k = 0; k < 64; ++k) {
-    mask |= uint64_t{bytes.at[k] == static_cast<uint8_t>(c)} << k;
-  }
-  return mask;
-}
+inline uint64_t Equal(const Bytes& bytes, char c) { return EqualBytes(bytes.at, c); }
 
 inline uint64_t Above127(const Bytes& bytes) {
   uint64_t mask = 0;

@@ -322,27 +322,29 @@ inline unsigned RunEvents(const uint8_t* classes, unsigned from, unsigned to, Ta
   return count;
 }
 
+// The table's states that the main pass's states match: each of the main pass's, at top level
+// or in a body.
+struct StateMatch {
+  ScanState scan;
+  State table;
+};
+constexpr StateMatch kStateMatches[] = {
+    {ScanState::Outside, kOut},
+    {ScanState::InDoubleQuote, kInQuote},
+    {ScanState::InSingleQuote, kInApostrophe},
+    {ScanState::InBlockComment, kInBlockComment},
+    {ScanState::InLineComment, kInLineComment},
+};
+
 // The table's state for the main pass's.
 TableState TableStateOf(const Scan& scan, Carries& carries) {
-  const int level = scan.InFunctionBody ? kBody : 0;
   int state = kOut;
-  switch (scan.state) {
-    case ScanState::Outside:
-      break;
-    case ScanState::InDoubleQuote:
-      state = kInQuote;
-      break;
-    case ScanState::InSingleQuote:
-      state = kInApostrophe;
-      break;
-    case ScanState::InBlockComment:
-      state = kInBlockComment;
-      break;
-    case ScanState::InLineComment:
-      state = kInLineComment;
-      carries.line = 1;  // its line end is an event
-      break;
+  for (const StateMatch& match : kStateMatches) {
+    if (match.scan == scan.state) state = match.table;
   }
+  // A line comment's line end is an event.
+  if (scan.state == ScanState::InLineComment) carries.line = 1;
+  const int level = scan.InFunctionBody ? kBody : 0;
   return {static_cast<unsigned>((level + state) * 16),
           scan.InFunctionBody ? scan.BraceDepth : kTopDepth};
 }
@@ -352,26 +354,14 @@ TableState TableStateOf(const Scan& scan, Carries& carries) {
 // body's brace).
 std::size_t HandBack(const TableState& table, const Carries& carries, const char16_t* text,
                      std::size_t p, Scan& scan) {
-  const bool body = table.state >= kBody * 16;
-  switch ((table.state / 16) % kBody) {
-    case kOut:
-      scan.state = ScanState::Outside;
-      break;
-    case kInQuote:
-      scan.state = ScanState::InDoubleQuote;
-      break;
-    case kInApostrophe:
-      scan.state = ScanState::InSingleQuote;
-      break;
-    case kInBlockComment:
-      scan.state = ScanState::InBlockComment;
-      break;
-    case kInLineComment:
-      scan.state = ScanState::InLineComment;
-      break;
-    default:
-      return kScanOver;
+  const auto state = static_cast<int>((table.state / 16) % kBody);
+  const StateMatch* match = nullptr;
+  for (const StateMatch& m : kStateMatches) {
+    if (m.table == state) match = &m;
   }
+  if (match == nullptr) return kScanOver;
+  scan.state = match->scan;
+  const bool body = table.state >= kBody * 16;
   // In a string, a backslash before the stretch steps over its first unit (not over the NUL).
   if ((scan.state == ScanState::InDoubleQuote || scan.state == ScanState::InSingleQuote) &&
       carries.escape != 0 && text[p] != 0) {
