@@ -64,6 +64,12 @@ Bytes Ahead(const Bytes& bytes, const Bytes& next) {
   return out;
 }
 
+inline Bytes Below128(const Bytes& bytes) {
+  Bytes out;
+  for (std::size_t k = 0; k < 64; ++k) out.at[k] = bytes.at[k] > 127 ? 127 : bytes.at[k];
+  return out;
+}
+
 inline Bytes Or(const Bytes& a, const Bytes& b, const Bytes& c) {
   Bytes out;
   for (std::size_t k = 0; k < 64; ++k)
@@ -72,12 +78,6 @@ inline Bytes Or(const Bytes& a, const Bytes& b, const Bytes& c) {
 }
 
 inline uint64_t Equal(const Bytes& bytes, char c) { return EqualBytes(bytes.at, c); }
-
-inline uint64_t Above127(const Bytes& bytes) {
-  uint64_t mask = 0;
-  for (std::size_t k = 0; k < 64; ++k) mask |= uint64_t{bytes.at[k] > 127} << k;
-  return mask;
-}
 
 inline uint64_t NonZero(const Bytes& bytes, uint64_t where) {
   uint64_t mask = 0;

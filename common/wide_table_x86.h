@@ -85,6 +85,12 @@ __attribute__((target(KPX_WIDE_TABLE_TARGET))) inline Bytes Ahead(const Bytes& b
   return From(_mm512_alignr_epi8(above, Of(bytes), kShift));
 }
 
+// Each byte, or 127 where it is above.
+__attribute__((target(KPX_WIDE_TABLE_TARGET))) inline Bytes Below128(const Bytes& bytes) {
+  using namespace table_steps;
+  return From(_mm512_min_epu8(Of(bytes), _mm512_set1_epi8(127)));
+}
+
 // The bytes of a, b and c or-ed together.
 __attribute__((target(KPX_WIDE_TABLE_TARGET))) inline Bytes Or(const Bytes& a, const Bytes& b,
                                                                const Bytes& c) {
@@ -96,12 +102,6 @@ __attribute__((target(KPX_WIDE_TABLE_TARGET))) inline Bytes Or(const Bytes& a, c
 __attribute__((target(KPX_WIDE_TABLE_TARGET))) inline uint64_t Equal(const Bytes& bytes, char c) {
   using namespace table_steps;
   return _mm512_cmpeq_epi8_mask(Of(bytes), _mm512_set1_epi8(c));
-}
-
-// The bytes above 127.
-__attribute__((target(KPX_WIDE_TABLE_TARGET))) inline uint64_t Above127(const Bytes& bytes) {
-  using namespace table_steps;
-  return _mm512_movepi8_mask(Of(bytes));
 }
 
 // The bytes that are not 0 among those in `where`.

@@ -220,17 +220,17 @@ inline uint64_t LineCommentEnds(uint64_t line_opens, uint64_t line_ends, uint64_
 // and answers the events' mask.
 KPX_TABLE_FORM inline uint64_t Classify(const wide::Bytes& bytes, const wide::Bytes& next,
                                         uint64_t range, Carries& carries, uint8_t* classes) {
-  const uint64_t keep = ~wide::Above127(bytes) & range;
+  const uint64_t keep = range;
   wide::Bytes units = wide::Lookup(kUnitClasses, bytes, keep);
   const wide::Bytes next1 = wide::Ahead<1>(bytes, next);
   const wide::Bytes next2 = wide::Ahead<2>(bytes, next);
   const uint64_t quotes = wide::Equal(bytes, '"') | wide::Equal(bytes, '\'');
   const uint64_t escaped = EscapedUnits(wide::Equal(bytes, '\\') & range, carries.escape);
   units = wide::AddOne(units, quotes & escaped & range);
-  const wide::Bytes pairs = wide::Lookup(
-      kPairClasses, wide::Or(wide::Lookup(kUnitKinds, bytes, keep),
-                             wide::Lookup(kNextKinds, next1, ~wide::Above127(next1)),
-                             wide::Lookup(kAfterKinds, next2, ~wide::Above127(next2))));
+  const wide::Bytes pairs =
+      wide::Lookup(kPairClasses, wide::Or(wide::Lookup(kUnitKinds, bytes, keep),
+                                          wide::Lookup(kNextKinds, next1, ~uint64_t{0}),
+                                          wide::Lookup(kAfterKinds, next2, ~uint64_t{0})));
   const uint64_t line_opens = wide::Equal(pairs, kLineOpen);
   uint64_t line_shuts = 0;
   if ((line_opens | carries.line) != 0) {
@@ -272,14 +272,16 @@ struct Events {
 KPX_TABLE_FORM inline void ClassifyStretch(const char16_t* start, uint64_t range, Carries& carries,
                                            Events& events) {
   unsigned n = 0;
-  wide::Bytes bytes = wide::BytesOf(wide::BlockAt(start));
+  // Units above 127 read as 127, which no class has, so that the tables need no mask for them.
+  wide::Bytes bytes = wide::Below128(wide::BytesOf(wide::BlockAt(start)));
   for (unsigned b = 0;; ++b) {
     const uint64_t nuls = wide::Equal(bytes, '\0') & range;
     if (nuls != 0) range &= nuls ^ (nuls - 1);  // the units up to the NUL
     const bool last = nuls != 0 || b + 1 == kStretchBlocks;
     // The next block is read where the text goes on into it.
     const wide::Bytes next =
-        nuls != 0 ? wide::Bytes{} : wide::BytesOf(wide::BlockAt(start + (b + 1) * kBlock));
+        nuls != 0 ? wide::Bytes{}
+                  : wide::Below128(wide::BytesOf(wide::BlockAt(start + (b + 1) * kBlock)));
     const uint64_t mask = Classify(bytes, next, range, carries, events.classes + n);
     events.masks[b] = mask;
     events.before[b] = n;

@@ -103,8 +103,8 @@ TEST(VectorSteps, PlainWideBlockIsX86sOnRandomBlocks) {
 // the form runs them) and the plain ones.
 struct TableSteps {
   uint8_t lookup[64], indexed[64], ahead1[64], ahead2[64], ahead3[64], ahead9[64], ored[64],
-      put[64], added[64], compressed[64];
-  uint64_t equal, above127, non_zero;
+      put[64], added[64], below128[64], compressed[64];
+  uint64_t equal, non_zero;
 };
 
 struct TableInput {
@@ -115,29 +115,28 @@ struct TableInput {
 
 // Runs each step of a form's namespace on `in` into `out`; a function for each form, compiled for
 // the form's instructions.
-#define KPX_RUN_TABLE_STEPS(Name, ns, attribute)                                         \
-  attribute void Name(const TableInput& in, TableSteps& out) {                           \
-    ns::Bytes bytes, next, other;                                                        \
-    std::memcpy(&bytes, in.bytes, 64);                                                   \
-    std::memcpy(&next, in.next, 64);                                                     \
-    std::memcpy(&other, in.other, 64);                                                   \
-    ns::ByteTable table;                                                                 \
-    ns::IndexTable index_table;                                                          \
-    for (int k = 0; k < 128; ++k) table.at[k] = static_cast<uint8_t>(k * 7 + 3);         \
-    for (int k = 0; k < 64; ++k) index_table.at[k] = static_cast<uint8_t>(200 - k);      \
-    const ns::Bytes results[] = {                                                        \
-        ns::Lookup(table, bytes, in.where), ns::Lookup(index_table, bytes),              \
-        ns::Ahead<1>(bytes, next),          ns::Ahead<2>(bytes, next),                   \
-        ns::Ahead<3>(bytes, next),          ns::Ahead<9>(bytes, next),                   \
-        ns::Or(bytes, next, other),         ns::Put(bytes, in.where, in.c),              \
-        ns::AddOne(bytes, in.where)};                                                    \
-    uint8_t* const to[] = {out.lookup, out.indexed, out.ahead1, out.ahead2, out.ahead3,  \
-                           out.ahead9, out.ored,    out.put,    out.added};              \
-    for (std::size_t k = 0; k < std::size(to); ++k) std::memcpy(to[k], &results[k], 64); \
-    ns::CompressTo(bytes, in.where, out.compressed);                                     \
-    out.equal = ns::Equal(bytes, in.c);                                                  \
-    out.above127 = ns::Above127(bytes);                                                  \
-    out.non_zero = ns::NonZero(bytes, in.where);                                         \
+#define KPX_RUN_TABLE_STEPS(Name, ns, attribute)                                           \
+  attribute void Name(const TableInput& in, TableSteps& out) {                             \
+    ns::Bytes bytes, next, other;                                                          \
+    std::memcpy(&bytes, in.bytes, 64);                                                     \
+    std::memcpy(&next, in.next, 64);                                                       \
+    std::memcpy(&other, in.other, 64);                                                     \
+    ns::ByteTable table;                                                                   \
+    ns::IndexTable index_table;                                                            \
+    for (int k = 0; k < 128; ++k) table.at[k] = static_cast<uint8_t>(k * 7 + 3);           \
+    for (int k = 0; k < 64; ++k) index_table.at[k] = static_cast<uint8_t>(200 - k);        \
+    const ns::Bytes results[] = {                                                          \
+        ns::Lookup(table, bytes, in.where), ns::Lookup(index_table, bytes),                \
+        ns::Ahead<1>(bytes, next),          ns::Ahead<2>(bytes, next),                     \
+        ns::Ahead<3>(bytes, next),          ns::Ahead<9>(bytes, next),                     \
+        ns::Or(bytes, next, other),         ns::Put(bytes, in.where, in.c),                \
+        ns::AddOne(bytes, in.where),        ns::Below128(bytes)};                          \
+    uint8_t* const to[] = {out.lookup, out.indexed, out.ahead1, out.ahead2, out.ahead3,    \
+                           out.ahead9, out.ored,    out.put,    out.added,  out.below128}; \
+    for (std::size_t k = 0; k < std::size(to); ++k) std::memcpy(to[k], &results[k], 64);   \
+    ns::CompressTo(bytes, in.where, out.compressed);                                       \
+    out.equal = ns::Equal(bytes, in.c);                                                    \
+    out.non_zero = ns::NonZero(bytes, in.where);                                           \
   }
 KPX_RUN_TABLE_STEPS(RunX86TableSteps, sse2::wide, KPX_TABLE_FORM_sse2)
 KPX_RUN_TABLE_STEPS(RunPlainTableSteps, plain::wide, )

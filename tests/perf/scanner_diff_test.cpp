@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -235,6 +237,32 @@ TEST(ScannerDifferential, BraceScannerHandsBackInsideStrings) {
     SCOPED_TRACE(length);
     ExpectSameBrace(dense + u"\"" + std::u16string(length, u'x') +
                     u"\\\"}\" } function b() {} /* x */ function c() {}");
+  }
+}
+
+// A unit from U+0080 to U+00FF whose low seven bits are a character that the scan reacts to
+// ("{" and U+00FB, "/" and U+00AF, a NUL and U+0080, ...) is no such character, in every form and
+// every state: texts of the scan's pieces with each of those units among them.
+TEST(ScannerDifferential, BraceScannerTakesNoLatin1UnitForItsAsciiTwin) {
+  const std::u16string_view pieces[] = {
+      u"function a() {", u"}", u"{", u"\"", u"'", u"/", u"*", u"\\", u"\n", u"\r", u"f", u"u",
+      u"nction ",        u"x"};
+  std::mt19937 random(5);
+  for (const char ascii :
+       {'{', '}', '"', '\'', '/', '*', '\\', '\n', '\r', 'f', 'u', 'n', 'c', '(', '\0'}) {
+    const auto twin = static_cast<char16_t>(static_cast<unsigned char>(ascii) | 0x80);
+    SCOPED_TRACE(static_cast<int>(twin));
+    for (int round = 0; round < 40; ++round) {
+      std::u16string text;
+      while (text.size() < 600) {
+        if (random() % 3 == 0) {
+          text += twin;
+        } else {
+          text += pieces[random() % std::size(pieces)];
+        }
+      }
+      ExpectSameBrace(text);
+    }
   }
 }
 
